@@ -208,10 +208,10 @@ bool DrawAttTextDecoration(const char* v, TextAttr* style, int32_t* blink) {
         if (n >= 5 && !strncasecmp(s, "under", 5)) style->font |= kAttrUnderline, any = true;
         else if (n >= 4 && !strncasecmp(s, "over", 4)) style->flags |= kStyleOverline, any = true;
         else if (n >= 4 && !strncasecmp(s, "line", 4)) style->flags |= kStyleLineThrough, any = true;
-        else if (item_is(s, n, "blink")) { if (blink) *blink = 1; any = true; }
+        else if (item_is(s, n, "blink")) { if (blink) *blink = 1; style->flags |= kStyleBlink; any = true; }
         else if (item_is(s, n, "none")) {
             style->font &= ~kAttrUnderline;
-            style->flags &= ~(kStyleOverline | kStyleLineThrough);
+            style->flags &= ~(kStyleOverline | kStyleLineThrough | kStyleBlink);
             if (blink) *blink = 0;
             any = true;
         }

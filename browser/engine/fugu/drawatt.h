@@ -40,9 +40,8 @@ constexpr uint32_t kStyleOblique = 0x40000, kStyleLineThrough = 0x2000, kStyleOv
 // The layout state's text flags: a colour was set by the page (a key group took the page's link
 // colour or an element's own focus colour).
 constexpr uint32_t kStyleColourSet = 0x2000000;
-// The text blinks (a blink element, "text-decoration: blink"): shown and hidden in turn on the
-// interface manager's blink ticks.
-constexpr uint32_t kStyleBlink = 0x8000000;
+// A blinking text ("text-decoration: blink" or the blink element): shown in one blink phase.
+constexpr uint32_t kStyleBlink = 0x10000000;
 // Each returns true when the value was one it knows (and changed the style as it says).
 bool DrawAttFontWeight(const char* value, TextAttr* style);
 bool DrawAttFontStyle(const char* value, TextAttr* style);

@@ -86,6 +86,7 @@ DrawList* DrawListNew(int16_t width, int16_t height) {
     list->focus = -1;
     list->self = ptr_word(m);
     list->tickerSteps = 4; // no ticker yet: a new one first waits
+    list->blinkPhase = kBlinkPhaseOn; // blinking texts shown until the first blink tick
     list->floatEpoch = DrawListFloatEpoch();
     list->firstFloat = -1;
     // The clip record (clip.h): no selection, no search.

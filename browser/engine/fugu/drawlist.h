@@ -133,7 +133,7 @@ struct DrawList {
     uint8_t presentation; // 1 normal, 2 single select
     uint8_t stopReported;
     uint8_t complete; // the last walk ran to the end
-    uint8_t blinkPhase; // kBlinkPhaseOn: blinking texts hidden; kBlinkPass: a blink repaint
+    uint8_t blinkPhase; // kBlinkPhaseOn: blinking drawables shown; kBlinkPass: a blink repaint
     uint32_t self; // the list's own handle
     // The page's access keys "0"-"9", "*", "#": 0 free, 1 a named target not found, else the
     // element's descriptor.
@@ -212,11 +212,6 @@ void DrawListReloadStyle(DrawList* list, WBXMLDoc* doc);
 // those alone. Nothing is painted while painting is disabled (0x80) or without drawables.
 void DrawListPaint(DrawList* list, int32_t first, int32_t second, const void* clip,
                    int32_t invalidateOnly);
-// Blinking texts (kStyleBlink) are painted only in the blink phase without kBlinkPhaseOn, and a
-// blink tick's pass (kBlinkPass) invalidates them alone. Whether the list holds one; after a
-// layout pass, a list with one starts the interface manager's blink ticks.
-bool DrawListHasBlinking(DrawList* list);
-void DrawListStartBlinking(DrawList* list);
 // The frame of a list: the painter flags drawn (0 when none is drawn).
 uint32_t DrawListPaintFrame(DrawList* list, int32_t focused, int32_t pressed, int32_t nested);
 int16_t DrawListFrameThickness(uint16_t frameStyle);
@@ -233,8 +228,21 @@ struct DrawListPainter {
     void (*item)(DrawList* list, int32_t index, int32_t focused, int32_t invalidateOnly);
     void (*frame)(DrawList* list, uint32_t flags);
     void (*picture)(DrawList* list, int32_t index, const ElementBox* box, int32_t invalidateOnly);
+    // The scroll indicator: the content height, the scroll offset and the rows left below the
+    // view (null: none).
+    void (*scroll)(int32_t content, int32_t offset, int32_t range);
 };
 void DrawListSetPainter(const DrawListPainter* painter);
+// The scroll indicator updated after a full paint: the painter's scroll slot gets the page's
+// height, the scroll offset and what is left below the view (at least 0); with flags 0x10 list
+// flags 0x1 and 0x2 are cleared first.
+void DrawListPaintScrollBar(DrawList* list, uint32_t flags);
+// Blinking texts: whether the drawable at index blinks, whether a blinking text is hidden in
+// the list's current blink phase (shown while kBlinkPhaseOn is set, from the list's start),
+// whether the list holds one. A blink tick (DrawListBlink) repaints only those.
+bool DrawListItemBlinks(DrawList* list, int32_t index);
+bool DrawListBlinkHidden(const DrawList* list, const Drawable* d);
+int32_t DrawListHasBlinking(DrawList* list);
 const DrawListPainter* DrawListGetPainter(); // the installed painter, or null
 // The card's engine events: keys (type 1, the key code in the low byte), 46 view resized,
 // 100 continue progressive layout, 103 refresh the current item, 104 scroll check. 1 handled,

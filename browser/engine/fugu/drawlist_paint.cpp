@@ -55,21 +55,8 @@ void paint_key_group(DrawList* list, int32_t index, int32_t count, int32_t inval
     }
 }
 
-bool blinking(const Drawable* d) {
-    return d && d->type == kKindText && (d->attr.flags & kStyleBlink);
-}
-
 void paint_item(DrawList* list, int32_t index, int32_t invalidateOnly) {
     Drawable* d = DrawListLockItem(list, index);
-    // A blink tick repaints only what blinks; a blinking text is hidden in every other phase.
-    if (d && (list->blinkPhase & kBlinkPass) && !blinking(d)) {
-        DrawListUnlockItem(list, index);
-        return;
-    }
-    if (d && !invalidateOnly && blinking(d) && (list->blinkPhase & kBlinkPhaseOn)) {
-        DrawListUnlockItem(list, index);
-        return;
-    }
     if (d && (d->flags & kDrawKeyCovered)) {
         DrawListUnlockItem(list, index); // painted through its group
         return;
@@ -143,20 +130,6 @@ void jump_to_fragment(DrawList* list) {
 
 } // namespace
 
-bool DrawListHasBlinking(DrawList* list) {
-    if (!list) return false;
-    bool any = false;
-    for (int32_t i = 0; i < list->count && !any; i++) {
-        Drawable* d = DrawListLockItem(list, i);
-        any = blinking(d);
-        DrawListUnlockItem(list, i);
-    }
-    return any;
-}
-
-void DrawListStartBlinking(DrawList* list) {
-    if (DrawListHasBlinking(list)) UIBlinkStart(1);
-}
 
 void DrawListSetPainter(const DrawListPainter* painter) {
     gPainter = painter;
@@ -198,6 +171,11 @@ void DrawListPaint(DrawList* list, int32_t first, int32_t second, const void*, i
         if (second != first && second >= 0 && second < list->count) paint_item(list, second, invalidateOnly);
         return;
     }
+    if (invalidateOnly && (list->blinkPhase & kBlinkPass)) { // a blink tick: the blinking texts
+        for (int32_t i = 0; i < list->count; i++)
+            if (DrawListItemBlinks(list, i)) paint_item(list, i, 1);
+        return;
+    }
     if (!invalidateOnly) DrawListPaintFrame(list, 0, 0, 0);
     for (int32_t i = 0; i < list->count; i++) {
         Drawable* d = DrawListLockItem(list, i);
@@ -212,6 +190,34 @@ void DrawListPaint(DrawList* list, int32_t first, int32_t second, const void*, i
         if (!back && i != list->focus) paint_item(list, i, invalidateOnly);
     }
     if (list->focus >= 0 && list->focus < list->count) paint_item(list, list->focus, invalidateOnly);
+    if (!invalidateOnly) DrawListPaintScrollBar(list, list->flags);
+}
+
+bool DrawListItemBlinks(DrawList* list, int32_t index) {
+    Drawable* d = DrawListLockItem(list, index);
+    bool blinks = d && d->type == kKindText && (d->attr.flags & kStyleBlink);
+    DrawListUnlockItem(list, index);
+    return blinks;
+}
+
+bool DrawListBlinkHidden(const DrawList* list, const Drawable* d) {
+    return list && d && d->type == kKindText && (d->attr.flags & kStyleBlink) &&
+           !(list->blinkPhase & kBlinkPhaseOn);
+}
+
+int32_t DrawListHasBlinking(DrawList* list) {
+    for (int32_t i = 0; list && i < list->count; i++)
+        if (DrawListItemBlinks(list, i)) return 1;
+    return 0;
+}
+
+void DrawListPaintScrollBar(DrawList* list, uint32_t flags) {
+    if (!list) return;
+    if (flags & 0x10) list->flags &= ~0x3u;
+    int32_t range = int32_t(list->pageHeight) - list->scrollY - list->height;
+    if (range < 0) range = 0;
+    // The glue's indicator repaints itself when what it shows changed.
+    if (gPainter && gPainter->scroll) gPainter->scroll(list->pageHeight, list->scrollY, range);
 }
 
 void DrawListSuspend(DrawList* list) {

@@ -272,10 +272,7 @@ int32_t layout_document(DrawList* drawList, LayoutNode* node, WBXMLDoc* givenDoc
     }
     drawList->flags &= ~kDrawListRunning;
     LayoutResolveAccessKeys(drawList, &state);
-    if (mode == 0 || mode == 1) {
-        UICardLayoutDone(drawList, state.window);
-        DrawListStartBlinking(drawList);
-    }
+    if (mode == 0 || mode == 1) UICardLayoutDone(drawList, state.window);
     LayoutReleasePending(&state.accessKeys);
     bool focusSelect = (state.flagsC & kFlagsCSingleSelect) && window && (window->focusFlags & 0x20);
     if (mode != 4)

@@ -171,7 +171,6 @@ void UISoftKeysClear(uint32_t* table); // releases the entries of a soft-key tab
 // for index -1).
 int32_t UITimerPending();
 void UIRequestRepaint();
-void UIBlinkStart(int32_t start); // the blink ticks (re)start; nothing without a window
 void UIItemAction(DrawList* list, int32_t index, int32_t action);
 // Access keys after the walk (layout_keys.cpp): named targets resolved, the table copied to
 // the list.

@@ -456,6 +456,7 @@ void LayoutElementTextAttr(LayoutState* state, const LayoutNode* node, const Tex
     case kKindFont: font_element(state, node, a); break;
     case 60: case 61: case 62: case 63: case kKindPre: a->font |= kAttrMono; break;
     case kKindAnchor: a->font |= kAttrUnderline; break;
+    case kKindBlink: a->flags |= kStyleBlink; break;
     default: break;
     }
     char v[64];
@@ -500,13 +501,7 @@ void LayoutElementTextAttr(LayoutState* state, const LayoutNode* node, const Tex
         if (!LayoutProperty(state, node->desc, kCssFontSize, v, sizeof v))
             a->font = (a->font & ~(kAttrSizeMask | kAttrStepMask)) | (parent->font & (kAttrSizeMask | kAttrStepMask));
     }
-    if (k == kKindBlink) a->flags |= kStyleBlink;
-    if (LayoutProperty(state, node->desc, kCssTextDecoration, v, sizeof v)) {
-        int32_t blink = -1;
-        DrawAttTextDecoration(v, a, &blink);
-        if (blink == 1) a->flags |= kStyleBlink;
-        else if (blink == 0) a->flags &= ~kStyleBlink;
-    }
+    if (LayoutProperty(state, node->desc, kCssTextDecoration, v, sizeof v)) DrawAttTextDecoration(v, a, nullptr);
 }
 
 void LayoutWhiteSpace(LayoutState* state, const LayoutNode* node) {

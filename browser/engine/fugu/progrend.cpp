@@ -376,7 +376,6 @@ void ProgressiveStop(DrawList* list, uint32_t window, int32_t report) {
     ProgressiveHeader* h = header(list);
     if (h) finish(list, h);
     UICardLayoutDone(list, window);
-    DrawListStartBlinking(list);
 }
 
 int32_t ProgressiveDone(const DrawList* list) {

@@ -15,6 +15,7 @@
 #include "browser/engine/glue/tv_memory.h"
 #include "browser/engine/glue/tv_page_view.h"
 #include "browser/engine/glue/tv_painter.h"
+#include "browser/engine/glue/tv_viewmsg.h"
 #include "browser/engine/mem/uimemory.h"
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/apps/nq_appctx.h"

@@ -18,6 +18,7 @@ class NqString;
 class NqServiceEvent;
 class NqSoftKeys;
 class NqCanvas;
+class TVViewMessage;
 struct NqMID;
 
 // What the application uses of the engine core. The engine's own entry points unless a test
@@ -82,6 +83,11 @@ class NqTovaroApp : public NqApplication {
     bool stepPending() const { return fStepPending; }
     int32_t titleCount() const { return fTitles.count(); }
     int32_t viewMessageCount() const { return fViewMsg.count(); }
+    // The receiver of the soft keys the newest view message pushed (0 none).
+    uint32_t topSoftKeyReceiver() {
+        return fSoftKeyOverrideReceiverID.empty() ? 0 : fSoftKeyOverrideReceiverID.top();
+    }
+    const TVViewMessage* topViewMessage() { return fViewMsg.empty() ? nullptr : fViewMsg.top(); }
     int32_t softKeyCount() const { return fSoftKeys.count(); }
     int32_t showSoftKeyCount() const { return fShowSoftKeys.count(); }
     uint8_t historyCounter() const { return fHistoryCount; }
@@ -111,7 +117,7 @@ class NqTovaroApp : public NqApplication {
     NqTArray<NqString*> fTitles;
     NqTArray<NqRefCnt*> fSoftKeys;
     NqTArray<uint32_t> fSoftKeyOverrideReceiverID;
-    NqTArray<NqEvent*> fViewMsg; // a copy of the request each view message was made from
+    NqTArray<TVViewMessage*> fViewMsg; // the view messages, the newest on top
     NqTArray<NqRefCnt*> fShowSoftKeys;
     NqView* fPageView = nullptr; // the page view (the last child), made at the start
     NqRefCnt* fBrowserMenu = nullptr;
@@ -153,6 +159,12 @@ uint32_t TVGetBrowserMenuSink();
 void TVShowBrowserMenu();
 void TVShowBrowserMenuFromDialog(); // TVShowBrowserMenu when a browser application runs
 void TVPopViewMessage();
+// A message's form (its "mmsform:" link) handed back with the page's URL and variables: to the
+// receiver of the message's soft keys when there is one, else to the service of the link's
+// scheme (tv_mms.cpp). 1.
+int32_t TVPostMmsRequest(NqMID* pageUrl, NqMID* linkUrl, NqMID* variables);
+// The page variables as the parameter list "varsData" (one string per name), the caller's.
+NqMetaData* TVMakeVarsData(NqMID* variables);
 // The engine's memory back to the suite: what the engine's purge steps freed (bytes).
 int32_t TVPurgeEngine(int32_t wanted);
 int32_t TVMemoryReclaimer(int32_t wanted, int32_t level, void* user);

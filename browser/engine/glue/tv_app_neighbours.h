@@ -1,6 +1,5 @@
 // What the browser application uses of glue parts built elsewhere: the view messages other
-// applications show in the browser (tv_app_standin.cpp gives them their least form until they
-// land), the bookmarks' hot keys and the browser menu (tv_hotkeys.cpp), the history list's commit, and the glue
+// applications show in the browser (tv_viewmsg.cpp), the bookmarks' hot keys and the browser menu (tv_hotkeys.cpp), the history list's commit, and the glue
 // state's relayout flag (tv_binding.cpp).
 #pragma once
 
@@ -8,10 +7,11 @@
 
 class NqEvent;
 class NqRefCnt;
+class TVViewMessage;
 
 // A view message made from a service request (owned by the application) and its display.
-NqEvent* TVViewMessageCreate(NqEvent* request);
-void TVViewMessageShow(NqEvent* message);
+TVViewMessage* TVViewMessageCreate(NqEvent* request);
+void TVViewMessageShow(TVViewMessage* message);
 // Opens the bookmark of a hot key (index 0 to 9): true when one opened.
 bool TVOpenHotKeyBookmark(int32_t index);
 // The browser menu of the browser application (one reference, the caller's), and its

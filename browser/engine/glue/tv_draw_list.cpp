@@ -126,6 +126,7 @@ void paint_item(DrawList* list, int32_t index, int32_t focused, int32_t invalida
     switch (d->type) {
     case kKindText:
         if (focused && (d->flags & kDrawFocusable)) TVDrawBox(x, y, d->width, d->height, 0x1, 0);
+        if (DrawListBlinkHidden(list, d)) break; // a blinking text in its dark phase
         if (!draw_run_lines(list, d)) draw_text_of(d->text, &d->attr, x, y);
         break;
     case kKindImg:
@@ -168,7 +169,14 @@ void paint_frame(DrawList* list, uint32_t flags) {
 
 // Slots in the draw list's order; the picture slot stays empty here (a box's picture is painted
 // with its colour and borders, before them).
-const DrawListPainter kPainter = {.item = paint_item, .frame = paint_frame};
+// The page view's scroll bars take the visible part of the content.
+void paint_scroll(int32_t content, int32_t offset, int32_t range) {
+    int32_t visible = content - offset - range;
+    auto clamp = [](int32_t v) { return int16_t(v < 0 ? 0 : v > 32767 ? 32767 : v); };
+    TVDrawScrollChanged(clamp(content), clamp(offset), clamp(visible));
+}
+
+const DrawListPainter kPainter = {.item = paint_item, .frame = paint_frame, .scroll = paint_scroll};
 
 } // namespace
 

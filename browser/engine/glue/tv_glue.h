@@ -142,3 +142,11 @@ TVCertEntry* TVGetCertificateEntry(const TVCertBlock* block, int32_t n); // null
 void TVFreeCertificateEntry(TVCertEntry* entry);
 void TVFreeCertList(TVCertBlock* block);     // with its kind-2 list
 void TVFreeSecurityInfo(TVCertBlock* block); // with its kind-1 bytes
+
+// --- resources and locale --------------------------------------------------------------------
+// A text of the engine's language resources (the texts of the resource image this build
+// carries, with their NUL; icons and other kinds are not language resources): its bytes and
+// size, null and 0 when there is none.
+const uint8_t* TVResourceData(int32_t id, int32_t* size);
+// The suite's current locale as a language tag ("en-GB"), "" when the device has none.
+const char* TVGetLocaleName();

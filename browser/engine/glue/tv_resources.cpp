@@ -11,6 +11,8 @@
 #include "browser/engine/uitext/uitext_glue.h"
 #include "browser/framework/resource/nq_resources.h"
 #include "browser/framework/resource/ores_format.h"
+#include "browser/engine/glue/tv_glue.h"
+#include "ruda/klvn/devlayer/dev_attributes.h"
 
 extern const NqResImage kTVEngineRes;
 
@@ -83,6 +85,19 @@ const char* TVGetResource(int32_t number) {
         f.size == 0 || f.data[f.size - 1] != 0)
         return "";
     return reinterpret_cast<const char*>(f.data);
+}
+
+const uint8_t* TVResourceData(int32_t id, int32_t* size) {
+    Found f;
+    bool text = id > 0 && find(uint32_t(id), &f) && nq_strcmp(f.type, "string") == 0 && f.size > 0 &&
+                f.data[f.size - 1] == 0;
+    if (size) *size = text ? int32_t(f.size) : 0;
+    return text ? f.data : nullptr;
+}
+
+const char* TVGetLocaleName() {
+    const char* tag = DevLocaleGetTag();
+    return tag ? tag : "";
 }
 
 NqMID* GlueResourceText(int32_t number) {

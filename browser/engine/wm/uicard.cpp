@@ -1,5 +1,6 @@
 // Card display: the history records of the shown contexts turned into card windows, each card
 // laid out into its window's draw list, and the windows painted bottom-up.
+#include "browser/engine/wm/uitimer.h"
 #include "browser/engine/wm/wm.h"
 #include "browser/engine/wm/softkeys.h"
 
@@ -311,6 +312,12 @@ void UIShow(NqMID* list, int32_t count, uint32_t imageCount) {
     if (ui->numWindows > 0) { // the top window's soft keys
         UIWindow* top = &ui->windows[ui->numWindows - 1];
         UISoftKeysAssign(top->softKeyMap, list_of(top), &top->doc, nullptr, UIWindowTopIsNotSymbolTable());
+        // A card with blinking text ticks the blink timer; one without stops it.
+        if (DrawListHasBlinking(list_of(top))) {
+            if (!ui->blinkTimer) UIBlinkStep(1);
+        } else {
+            UIBlinkStop();
+        }
     }
     ui->shownCount = int16_t(n);
     if (closedPopups) UICardPaint(nullptr, -1, -1, nullptr, 1);

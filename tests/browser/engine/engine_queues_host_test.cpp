@@ -325,7 +325,7 @@ TEST_F(Engine, WhatEachEventTypeDoes) {
         {117, 5140, 1, "TVCloseDeviceDialog;TVOpenDeviceDialog 71 Not allowed;"},
         {122, 7724, 1, "TVCloseDeviceDialog;TVOpenDeviceDialog 10014 Page too large;"},
         {93, 0, 1, "NavCancelNavigation;NavContextClearRequest;"}, // the cache purged (below)
-        {92, 0, 1, "NavSelectResources;NavCancelNavigation;NavContextClearRequest;"},
+        {92, 0, 1, "NavCancelNavigation;NavContextClearRequest;"}, // the language table chosen again
         {94, 0, 1,
          "NavCancelNavigation;NavContextClearRequest;"
          "NavTaskStart 20 device:home;"}, // the Retry-After hosts go too

@@ -83,5 +83,11 @@ int32_t BrowserSecurityPromptAnswer(WBXMLDoc* doc, NqMID* expression);
 // caller's). Only such a context answers the page's GoSecure.
 NqMID* BrowserSecurityPromptContext(NqMID* ctx, const NavTaskRecord* task, NqMID* action,
                                     uint32_t message);
+// The prompt shown as an engine page ("internal:security-prompt", card "prompt", its message in
+// the variable "e"): a context of BrowserSecurityPromptContext in the dialog popup's slot over
+// the current page, whose soft keys answer through GoSecure; the page goes once answered. What
+// BrowserSecurityPromptOpen shows when the glue shows no dialog. Null when it cannot be shown.
+NqMID* BrowserSecurityPromptPage(NqMID* ctx, const NavTaskRecord* task, NqMID* action,
+                                 uint32_t message);
 // The engine's remembered secure state (kept by the navigation layer).
 void BrowserSetSecurePage(int32_t secure, NqMID* url);

@@ -6,13 +6,28 @@
 #include "browser/engine/flax/flax.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/services/browser_services.h"
+#include "browser/engine/browser/nav/nav.h"
+#include "browser/engine/browser/slave/nav_slave.h"
+#include "browser/engine/browser/tasks/tasks.h"
+#include "browser/engine/uitext/uitext_glue.h"
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 
+#if NQ_HOST_BUILD
+// Host programs link the built-in decks only when they use them (see nav_reply.cpp): without
+// them the prompt has no page.
+extern const uint8_t* BrowserFindResource(int32_t id, int32_t* size) __attribute__((weak));
+#endif
+
 namespace {
+
+// The prompt as an engine page: its built-in deck, URL and the dialog popup's slot.
+constexpr int32_t kPromptDeck = 20560;
+constexpr const char kPromptUrl[] = "internal:security-prompt";
+constexpr int32_t kPromptSlot = 3;
 
 int32_t gSecurePage;
 NqMID* gSecureUrl;
@@ -32,7 +47,8 @@ bool source_secure(NqMID* ctx) {
     const char* requested = text_of(NavContextGetRequestedUrl(ctx));
     if (secure_scheme(requested)) return true;
     NqMID* current = NavContextGetUrl(ctx);
-    if (gSecureUrl && current) return gSecurePage && !nq_strcmp(text_of(gSecureUrl), text_of(current));
+    if (gSecureUrl && current)
+        return gSecurePage && !nq_strcmp(text_of(gSecureUrl), text_of(current));
     return gSecurePage != 0;
 }
 
@@ -184,6 +200,25 @@ NqMID* prompt_request_of(NqMID* ctx, const WBXMLDoc* doc) {
     return word_ptr<NqMID>(user);
 }
 
+// The prompt request of the context that shows doc, whichever slot or stack holds it, with
+// that context through *shownBy.
+NqMID* prompt_context_of(WBXMLDoc* doc, NqMID** shownBy) {
+    if (!doc || !doc->start) return nullptr;
+    for (int32_t i = 0; i < NavContextLiveCount(); i++) {
+        NqMID* ctx = NavContextLiveAt(i);
+        if (NqMID* request = prompt_request_of(ctx, doc)) {
+            if (shownBy) *shownBy = ctx;
+            return request;
+        }
+    }
+    return nullptr;
+}
+
+// The prompt page in its slot over the page: the slot it held refreshed away.
+void prompt_removed(uint32_t) {
+    NavDisplayRefreshDisplayed();
+}
+
 } // namespace
 
 NqMID* BrowserSecurityPromptContext(NqMID* ctx, const NavTaskRecord* task, NqMID* action,
@@ -191,27 +226,51 @@ NqMID* BrowserSecurityPromptContext(NqMID* ctx, const NavTaskRecord* task, NqMID
     if (!ctx) return nullptr;
     NqMID* request = new_request(ctx, task, action, message);
     if (!request) return nullptr;
-    // The context's end gives the request (and what it still holds) back.
-    return NavContextCreate(0, 0, ptr_word(request), prompt_close, nullptr, nullptr, nullptr);
+    // The context's end gives the request (and what it still holds) back; its removal from a
+    // slot shows the page under it again.
+    return NavContextCreate(0, 0, ptr_word(request), prompt_close, prompt_removed, nullptr,
+                            nullptr);
 }
 
 NqMID* NavDocumentPromptRequest(WBXMLDoc* doc) {
-    if (!doc || !doc->start) return nullptr;
-    // The context that shows the page, whichever slot or stack holds it.
-    for (int32_t i = 0; i < NavContextLiveCount(); i++)
-        if (NqMID* request = prompt_request_of(NavContextLiveAt(i), doc)) return request;
-    return nullptr;
+    return prompt_context_of(doc, nullptr);
+}
+
+NqMID* BrowserSecurityPromptPage(NqMID* ctx, const NavTaskRecord* task, NqMID* action,
+                                 uint32_t message) {
+    int32_t size = 0;
+#if NQ_HOST_BUILD
+    if (!BrowserFindResource) return nullptr;
+#endif
+    const uint8_t* bytes = BrowserFindResource(kPromptDeck, &size);
+    if (!bytes || size <= 0 || !NavContextCurrent()) return nullptr;
+    NqMID* deck = GlueMemNewFromBytes(bytes, size);
+    if (!deck) return nullptr;
+    NqMID* prompt = BrowserSecurityPromptContext(ctx, task, action, message);
+    if (!prompt) {
+        GlueMemRelease(deck);
+        return nullptr;
+    }
+    NavContextSetChild(kPromptSlot, prompt, 1);      // the slot keeps the context's reference
+    NavShowDeck(prompt, deck, kPromptUrl, "prompt"); // the deck's handle passes to the page
+    NavSetVariable(prompt, "e", TVGetResource(int32_t(message)));
+    BrowserPostNavIdle();
+    return prompt;
 }
 
 void BrowserSecurityPromptOpen(NqMID* ctx, const NavTaskRecord* task, NqMID* action,
                                uint32_t message) {
     NqMID* request = new_request(ctx, task, action, message);
-    if (request) DialogShowRequest(0x20051, 1, request);
+    // A glue that shows no dialog (the request went back with it) gets the prompt as an engine
+    // page over the current page.
+    if (request && !DialogShowRequest(0x20051, 1, request))
+        BrowserSecurityPromptPage(ctx, task, action, message);
 }
 
 int32_t BrowserSecurityCheck(NqMID* ctx, const NavTaskRecord* task, NqMID* action,
                              uint32_t message) {
-    if (!BrowserSecurityTransition(ctx, task, action) || BrowserSecurityPromptEnabled() != 1) return 0;
+    if (!BrowserSecurityTransition(ctx, task, action) || BrowserSecurityPromptEnabled() != 1)
+        return 0;
     BrowserSecurityPromptOpen(ctx, task, action, message);
     return 1;
 }
@@ -220,8 +279,18 @@ int32_t BrowserSecurityPromptAnswer(WBXMLDoc* doc, NqMID* expression) {
     int32_t value = 0;
     if (!FlaxEvaluate(doc, expression, &value)) return 1;
     if (expression) GlueMemRelease(expression);
-    NqMID* request = NavDocumentPromptRequest(doc);
+    NqMID* shownBy = nullptr;
+    NqMID* request = prompt_context_of(doc, &shownBy);
     if (!request) return 0;
+    // Answered, the page leaves its slot over the current page (the binding that ran the answer
+    // holds the context until it is done with the page, event_actions.cpp).
+    NavContextRetain(shownBy);
+    NavContext* c = NavContextLock(shownBy);
+    int32_t slot = c->slotInParent;
+    NavContextUnlock(shownBy);
     prompt_result(0, ptr_word(request), value, nullptr);
+    if (slot >= 0 && slot < kMaxChildrenIMID && NavContextGetChild(slot) == shownBy)
+        NavContextSetChild(slot, nullptr, 1);
+    NavContextRelease(shownBy);
     return 0;
 }

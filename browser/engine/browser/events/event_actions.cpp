@@ -45,8 +45,20 @@ int32_t NavRunAction(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc d) {
         return ran;
     }
     if (NavTaskKind(doc, d)) return NavTaskRun(ctx, doc, d);
-    WBXMLDesc task = deck_each_child(doc, d, [&](WBXMLDesc c) { return NavTaskKind(doc, c) != 0; });
-    return task ? NavTaskRun(ctx, doc, task) : 0;
+    // The binding's store, clear, commit and effect children run first (the engine's own pages
+    // and local files only, store_actions.cpp); an effect may end the context's page (the
+    // security prompt's answer), so the context is held over it and a page that changed while
+    // they ran runs no task of the old one.
+    if (ctx) NavContextRetain(ctx);
+    uint32_t stamp = ctx ? NavContextStamp(ctx) : 0;
+    int32_t ran = NavRunWax(ctx, doc, d) > 0 ? 1 : 0;
+    if (!ctx || NavContextStamp(ctx) == stamp) {
+        WBXMLDesc task =
+            deck_each_child(doc, d, [&](WBXMLDesc c) { return NavTaskKind(doc, c) != 0; });
+        if (task && NavTaskRun(ctx, doc, task)) ran = 1;
+    }
+    if (ctx) NavContextRelease(ctx);
+    return ran;
 }
 
 int32_t NavBindingPresent(NqMID* table, int32_t number) {

@@ -1,13 +1,15 @@
 // The page record of a page to be saved: what the saved pages keep of the current context's page
 // (its URL, the card title, the post data it was asked with, its current variables) and what
-// saving it stores (the page's document and its content kind), with the two bridges to the saved
-// pages' size estimate and save.
+// saving it stores (the page's document and its content kind, the pictures and style sheets it
+// showed), with the two bridges to the saved pages' size estimate and save.
 #include "browser/engine/browser/events/page_record.h"
 
 #include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/slave/nav_slave.h"
+#include "browser/engine/framework/content/content_types.h"
 #include "browser/engine/framework/snapshot/snapshot.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
@@ -36,6 +38,53 @@ const SnapshotLoad* loads_of(const NavPageRecord* r) {
                     : nullptr;
 }
 
+// The pictures and style sheets of the page that card display shows for ctx and that arrived
+// whole, as loads holding a reference to their URL and data each: a handle of count records,
+// or 0.
+uint32_t shown_loads(NqMID* ctx, int32_t* count) {
+    *count = 0;
+    ShowState* show = ShowGetState();
+    if (!show || !ctx || show->shownContext != ptr_word(ctx)) return 0;
+    int32_t pictures = 0, sheets = 0;
+    NqMID* url;
+    NqMID* data;
+    int32_t type;
+    while (ShowPageItem(pictures, &url, &type, &data))
+        pictures++;
+    while (ShowPageSheet(sheets, &url, &data))
+        sheets++;
+    if (pictures + sheets == 0) return 0;
+    NqMID* block = NqMidAlloc((pictures + sheets) * int32_t(sizeof(SnapshotLoad)), 0);
+    if (!block) return 0;
+    auto* loads = static_cast<SnapshotLoad*>(NqMidLock(block));
+    const uint16_t css = uint16_t(ContentTypeFromString("text/css"));
+    int32_t n = 0;
+    for (int32_t i = 0; i < pictures && ShowPageItem(i, &url, &type, &data); i++)
+        loads[n++] = SnapshotLoad{url, data, uint16_t(type), 200, 0, true, 0, 0};
+    for (int32_t i = 0; i < sheets && ShowPageSheet(i, &url, &data); i++)
+        loads[n++] = SnapshotLoad{url, data, css, 200, 0, true, 0, 0};
+    for (int32_t i = 0; i < n; i++) {
+        NqMidRef(loads[i].url);
+        NqMidRef(loads[i].body);
+    }
+    *count = n;
+    NqMidUnlock(block);
+    return ptr_word(block);
+}
+
+void drop_loads(NavPageRecord* r) {
+    if (r->loads) {
+        auto* loads = static_cast<SnapshotLoad*>(NqMidLock(word_ptr<NqMID>(r->loads)));
+        for (int32_t i = 0; loads && i < r->loadCount; i++) {
+            if (loads[i].url) NqMidUnref(loads[i].url);
+            if (loads[i].body) NqMidUnref(loads[i].body);
+        }
+        NqMidUnlock(word_ptr<NqMID>(r->loads));
+    }
+    drop(r->loads);
+    r->loadCount = 0;
+}
+
 } // namespace
 
 bool NavFillPageRecord(NqMID* record) {
@@ -59,6 +108,8 @@ bool NavFillPageRecord(NqMID* record) {
         }
     }
     if (c) NavContextUnlock(ctx);
+    // The pictures the page showed go with it, so its saved copy shows them offline.
+    if (r->url && !r->loads) r->loads = shown_loads(ctx, &r->loadCount);
     bool ok = r->url != 0;
     NqMidUnlock(record);
     return ok;
@@ -104,7 +155,6 @@ void NavPageRecordFree(NqMID* record) {
     drop(r->requestData);
     drop(r->variables);
     drop(r->body);
-    drop(r->loads);
-    r->loadCount = 0;
+    drop_loads(r);
     NqMidUnlock(record);
 }

@@ -19,7 +19,7 @@ struct NavPageRecord {
     uint8_t resourcesOnly;
     uint8_t pad;
     uint32_t flags, extra;
-    uint32_t loads; // handle of SnapshotLoad records, loadCount of them
+    uint32_t loads; // handle of SnapshotLoad records, loadCount of them (each holds its URL and data)
     int32_t loadCount;
     uint32_t reserved[17];
 };

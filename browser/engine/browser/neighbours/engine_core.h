@@ -1,8 +1,9 @@
 // What the engine's entry points and navigation contexts use of the engine core's other share:
 // navigation tasks and requests, bindings, the display code, the engine timers, the persistent
-// store and the plug-in layer. The navigation tasks and requests are browser/engine/browser/nav;
-// engine_core_standin.cpp gives the others their least form until that share lands, and keeps
-// the log of calls that all the engine's stand-ins write (test hooks at the end).
+// store and the plug-in layer. The navigation tasks and requests are browser/engine/browser/nav,
+// the display code browser/engine/browser/display, the resource tables tasks/resource_sets.cpp;
+// engine_call_log.cpp keeps the log of calls and engine_test_hooks.cpp the host tests' and
+// tools' hooks (at the end).
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,7 @@ void NavContextClearRequest(NqMID* ctx);
 void NavRemoveChildrenAndEnd(int32_t force);
 void NavShowInternalText(NqMID* ctx, int32_t message, const char* url);
 void NavCompleteContent(NqMID* record);
-void NavSelectResources();
+void NavSelectResources(); // the resource table of the current language (tasks/resource_sets.cpp)
 // The navigation layer's own reclaim steps (context/nav_reclaim.cpp), 1 when they freed
 // memory: A the same-page record, B the laid-out cards of the history entries not shown. A
 // host's step (tests) may run first in A: a step that freed something answers for it.
@@ -90,9 +91,9 @@ void NavDisplayShutdown();
 // Plug-ins are browser/engine/plugin/plugin.h (the timers browser/engine/browser/timers/timers.h,
 // the persistent store browser/engine/store/store.h).
 
-// --- the stand-ins' shared log and test hooks ------------------------------------------------
-// Every stand-in call of the engine's neighbours appends its name and arguments and a ';'
-// (formatted by StrVFormat; the log keeps its first 4 KiB).
+// --- the call log and the test hooks ---------------------------------------------------------
+// The engine's stand-ins and the host roads of its tasks append each call's name and arguments
+// and a ';' (formatted by StrVFormat; the log keeps its first 4 KiB).
 void EngineStandinLog(const char* format, ...);
 const char* engine_standin_log();
 void engine_standin_reset_log();

@@ -1,7 +1,7 @@
 // What the engine core uses of the engine glue (the browser application that drives it, the
 // glue's memory manager, configuration, history list and device dialogs), of the WML interface
-// manager. engine_glue_standin.cpp gives each its least form until
-// the glue lands; its test hooks are at the end.
+// manager (all implemented by browser/engine/glue and browser/engine/wm); the glue's hooks for
+// the host tests and tools (engine_glue_hooks.cpp and the glue's debug counters) at the end.
 #pragma once
 
 #include <cstdint>
@@ -101,7 +101,7 @@ void WmCardOperation(NqMID* displayed, uint32_t code);
 void WmSettle();
 NqMID* WmNewCardObject();
 
-// --- the stand-in's test hooks ---------------------------------------------------------------
+// --- the test hooks -------------------------------------------------------------------------
 // A function run before every engine allocation (the glue's memory reclaimers run inside
 // allocations), wake requests and key reports since the last reset (the last four are the glue's
 // own debug counters, browser/engine/glue/tv_memory.cpp and tv_app.cpp).

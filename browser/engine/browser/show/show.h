@@ -26,6 +26,7 @@ struct ShowSheet {
     uint32_t action; // handle, one reference, while in flight
     uint32_t text;   // handle, one reference, when it arrived
     int32_t done;
+    uint32_t url; // handle: the sheet's full URL, one reference
 };
 constexpr int32_t kShowMaxSheets = 16;
 
@@ -47,6 +48,9 @@ constexpr int32_t kShowMaxImages = 48;
 // asked for them: the n-th one's URL, content type number and data, without new references;
 // false past the last.
 bool ShowPageItem(int32_t n, NqMID** url, int32_t* type, NqMID** data);
+// The same for the page's style sheets (and their imports) that arrived: the n-th one's URL and
+// text, without new references; false past the last.
+bool ShowPageSheet(int32_t n, NqMID** url, NqMID** text);
 
 struct ShowState {
     int32_t enabled;

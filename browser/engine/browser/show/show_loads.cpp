@@ -185,10 +185,10 @@ uint32_t ShowLoadStyleSheet(const char* relativeUrl, int32_t fetch, int32_t* sta
         // The host's road: asked now, its answer kept for the page (none: requested earlier).
         int32_t got = 3;
         uint32_t text = source(static_cast<const char*>(NqMidGetPtr(url)), &got);
-        GlueMemRelease(url);
         ShowSheet* sheet = &s->sheets[s->numSheets++];
         memset(sheet, 0, sizeof *sheet);
         sheet->key = key;
+        sheet->url = ptr_word(url); // the sheet keeps the reference
         sheet->text = text;
         sheet->done = 1;
         if (!text) {
@@ -206,18 +206,32 @@ uint32_t ShowLoadStyleSheet(const char* relativeUrl, int32_t fetch, int32_t* sta
     record.navContextMID = s->shownContext;
     record.controlFlags = 0x02; // the engine's own
     NqMID* action = TVNetStart(&record);
-    GlueMemRelease(url);
     if (!action) {
+        GlueMemRelease(url);
         *status = 8;
         return 0;
     }
     ShowSheet* sheet = &s->sheets[s->numSheets++];
     memset(sheet, 0, sizeof *sheet);
     sheet->key = key;
+    sheet->url = ptr_word(url); // the sheet keeps the reference
     sheet->action = ptr_word(action);
     if (ShowCounters* c = ShowCountersOf(s->shownContext)) c->cssRequestCount++;
     *status = 0;
     return 0;
+}
+
+bool ShowPageSheet(int32_t n, NqMID** url, NqMID** text) {
+    ShowState* s = ShowGetState();
+    for (int32_t i = 0; s && i < s->numSheets; i++) {
+        const ShowSheet& sheet = s->sheets[i];
+        if (!sheet.done || !sheet.text || !sheet.url) continue;
+        if (n-- > 0) continue;
+        *url = mid(sheet.url);
+        *text = mid(sheet.text);
+        return true;
+    }
+    return false;
 }
 
 void ShowStyleSheetReply(NqMID* action, int32_t status, NqMID*) {
@@ -250,6 +264,7 @@ void ShowReleasePage() {
     for (int32_t i = 0; i < s->numSheets; i++) {
         if (s->sheets[i].action) GlueMemRelease(mid(s->sheets[i].action));
         if (s->sheets[i].text) GlueMemRelease(mid(s->sheets[i].text));
+        if (s->sheets[i].url) GlueMemRelease(mid(s->sheets[i].url));
     }
     s->numSheets = 0;
     for (int32_t i = 0; i < s->numImages; i++) {

@@ -9,11 +9,12 @@
 #include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/flax/flax.h"
 #include "browser/engine/framework/util/vars.h"
 
 namespace {
 
-enum Op { kNone, kStore, kStoreVal, kClear, kClearSet, kCommit };
+enum Op { kNone, kStore, kStoreVal, kClear, kClearSet, kCommit, kEffect };
 
 Op op_of(WBXMLDoc* doc, WBXMLDesc c) {
     const char* tag = deck_bare_name(WBXMLTagName(doc, c));
@@ -24,6 +25,7 @@ Op op_of(WBXMLDoc* doc, WBXMLDesc c) {
     if (!nq_strcmp(tag, "clear")) return kClear;
     if (!nq_strcmp(tag, "clearset")) return kClearSet;
     if (!nq_strcmp(tag, "commit")) return kCommit;
+    if (!nq_strcmp(tag, "effect")) return kEffect;
     return kNone;
 }
 
@@ -32,8 +34,7 @@ bool key_ok(const char* key, int32_t length) {
 }
 
 // Every key an action names, through f (false stops the walk and is answered).
-template <typename F>
-bool each_key(WBXMLDoc* doc, WBXMLDesc c, Op op, F f) {
+template <typename F> bool each_key(WBXMLDoc* doc, WBXMLDesc c, Op op, F f) {
     const char* attribute = op == kClearSet ? "names" : "name";
     NqMID* value = WBXMLGetAttributeValueMID(doc, c, attribute);
     if (!value) return f(nullptr, 0);
@@ -60,15 +61,31 @@ bool each_key(WBXMLDoc* doc, WBXMLDesc c, Op op, F f) {
     return ok;
 }
 
+// An effect's inline text evaluated as an expression; only the engine's own pages may call the
+// engine's actions from it (a local file's effects compute, but call none).
+bool run_effect(const char* url, WBXMLDoc* doc, WBXMLDesc c) {
+    NqMID* text = WBXMLGetElementTextMID(doc, c);
+    if (!text) return false;
+    int32_t was = FlaxSetBuiltInPage(BrowserUrlIsInternalScheme(url) ? 1 : 0);
+    NqMID* result = FlaxExpand(doc, text);
+    FlaxSetBuiltInPage(was);
+    GlueMemRelease(text);
+    if (result) GlueMemRelease(result);
+    return true;
+}
+
 } // namespace
 
 bool BrowserStoreActionsAllowed(const char* url) {
-    return url && (BrowserUrlIsInternalScheme(url) || BrowserUrlIsDevice(url) || BrowserUrlIsFile(url));
+    return url &&
+           (BrowserUrlIsInternalScheme(url) || BrowserUrlIsDevice(url) || BrowserUrlIsFile(url));
 }
 
 bool BrowserStoreKeyAllowed(const char* key) {
     if (!key) return false;
-    const char* rest = !nq_strncmp(key, "tmp:", 4) ? key + 4 : !nq_strncmp(key, "ui:", 3) ? key + 3 : nullptr;
+    const char* rest = !nq_strncmp(key, "tmp:", 4)  ? key + 4
+                       : !nq_strncmp(key, "ui:", 3) ? key + 3
+                                                    : nullptr;
     return rest && *rest && *rest != ':' && !nq_strstr(rest, "..");
 }
 
@@ -78,14 +95,15 @@ int32_t BrowserRunStoreActions(const char* url, WBXMLDoc* doc, WBXMLDesc element
     bool refused = false;
     deck_each_child(doc, element, [&](WBXMLDesc c) {
         Op op = op_of(doc, c);
-        if (op == kNone) return false;
+        if (op == kNone || op == kEffect) return false; // an effect names no key
         if (op == kCommit) {
             refused = !each_key(doc, c, op, [](const char* key, int32_t n) {
-                return key && n > 0 && (!nq_strcmp(key, "tmp:") || !nq_strcmp(key, "ui:") ||
-                                        key_ok(key, n));
+                return key && n > 0 &&
+                       (!nq_strcmp(key, "tmp:") || !nq_strcmp(key, "ui:") || key_ok(key, n));
             });
         } else {
-            refused = !each_key(doc, c, op, [](const char* key, int32_t n) { return key_ok(key, n); });
+            refused =
+                !each_key(doc, c, op, [](const char* key, int32_t n) { return key_ok(key, n); });
         }
         return refused;
     });
@@ -94,6 +112,10 @@ int32_t BrowserRunStoreActions(const char* url, WBXMLDoc* doc, WBXMLDesc element
     deck_each_child(doc, element, [&](WBXMLDesc c) {
         Op op = op_of(doc, c);
         if (op == kNone) return false;
+        if (op == kEffect) {
+            if (run_effect(url, doc, c)) ran = 1;
+            return false;
+        }
         NqMID* value = nullptr;
         if (op == kStore) value = WBXMLGetAttributeValueMID(doc, c, "value");
         if (op == kStoreVal) value = WBXMLGetElementTextMID(doc, c);
@@ -102,9 +124,12 @@ int32_t BrowserRunStoreActions(const char* url, WBXMLDoc* doc, WBXMLDesc element
         bool ok = op == kStore || op == kStoreVal ? BrowserFieldTextValid(v.text, v.length) : true;
         each_key(doc, c, op, [&](const char* key, int32_t) {
             if (!ok) return false;
-            if (op == kStore || op == kStoreVal) BrowserConfigSet(key, v.text ? v.text : "", v.length + 1, 0);
-            else if (op == kClear || op == kClearSet) BrowserConfigSet(key, nullptr, 0, 0);
-            else BrowserConfigCommit(key);
+            if (op == kStore || op == kStoreVal)
+                BrowserConfigSet(key, v.text ? v.text : "", v.length + 1, 0);
+            else if (op == kClear || op == kClearSet)
+                BrowserConfigSet(key, nullptr, 0, 0);
+            else
+                BrowserConfigCommit(key);
             ran = 1;
             return true;
         });
@@ -116,10 +141,11 @@ int32_t BrowserRunStoreActions(const char* url, WBXMLDoc* doc, WBXMLDesc element
 }
 
 // The store actions of an element of the context's page.
-void NavRunWax(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc element) {
+int32_t NavRunWax(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc element) {
     NqMID* url = ctx ? NavContextGetUrl(ctx) : nullptr;
     DeckText t;
     deck_text_lock(url, &t);
-    BrowserRunStoreActions(t.text, doc, element);
+    int32_t ran = BrowserRunStoreActions(t.text, doc, element);
     deck_text_unlock(&t);
+    return ran;
 }

@@ -101,8 +101,22 @@ NqNetProxyInstance* BrowserSelectProxy(NqMID* ctx, NqMID* url);
 // The built-in decks (decks/, compiled at build time, library nq_engine_decks): the compiled
 // bytes of a resource number and their size, null when there is none; the resource of an
 // engine page's URL (its fragment aside), 0 when it has none.
+// The language table comes first (resource_sets.cpp), then the decks.
 const uint8_t* BrowserFindResource(int32_t id, int32_t* size);
 int32_t BrowserInternalDeckId(const char* url);
+
+// --- resource tables (resource_sets.cpp) -----------------------------------------------------
+// Whether the locale name of a table is the language: equal without case up to the language's
+// end, a blank or ';', where the name ends or goes on with '-'.
+int32_t BrowserResourceLocaleMatches(const char* name, const char* language);
+// The first of count names that matches the language, else 0 (the first table).
+int32_t BrowserChooseResourceTable(const char* language, const char* const* names, int32_t count);
+// A resource of the table of the suite's language (chosen at the first look-up after a reset),
+// null and 0 when it has none; the chosen table's locale name ("" before the choice); the
+// choice forgotten (the language changed).
+const uint8_t* BrowserFindLanguageResource(int32_t id, int32_t* size);
+const char* BrowserResourceTableName();
+void BrowserResetResources();
 
 // --- deck fields (deck_fields.cpp) ------------------------------------------------------------
 // A variable name: a letter or '_' first, then letters, digits and '_'.
@@ -197,11 +211,13 @@ int32_t NavTaskGoHref(NqMID* ctx, NqMID* href, NqMID* body, const char* type);
 bool BrowserStoreActionsAllowed(const char* url);
 // Whether a store action may write key: only the "tmp:" and "ui:" namespaces.
 bool BrowserStoreKeyAllowed(const char* key);
-// The store actions of element for a page at url: 1 when an action ran, 0 when none did; -1
+// The store actions and effects of element for a page at url: 1 when one ran, 0 when none did; -1
 // when the page may not run them or a key was refused (nothing of it written).
 int32_t BrowserRunStoreActions(const char* url, WBXMLDoc* doc, WBXMLDesc element);
-// The store actions of element for the page of ctx.
-void NavRunWax(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc element);
+// The store actions and effects (the inline text of "effect"/"wax:effect" evaluated; only the
+// engine's own pages call engine actions from it) of element for the page of ctx: as
+// BrowserRunStoreActions.
+int32_t NavRunWax(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc element);
 
 // --- the go in flight (nav_go.cpp) ------------------------------------------------------------
 // Reply handling by status and content-type index.

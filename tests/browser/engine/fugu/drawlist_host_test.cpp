@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "browser/engine/fugu/drawable_texts.h"
+#include "browser/engine/fugu/drawlist_view.h"
 #include "browser/engine/fugu/sizeobj.h"
 
 namespace {
@@ -98,6 +99,76 @@ TEST_F(DrawLists, PaintOrderPutsTheFocusLast) {
     DrawListPaint(nullptr, -1, -1, nullptr, 0);
     EXPECT_EQ(painted(), "");
     DrawListFree(empty);
+}
+
+// The scroll indicator follows each full paint: the page's height, the offset and the rows left
+// below the view (none past the end); partial and invalidating paints leave it; flags 0x10
+// clears the list's paint attribute bits first.
+std::vector<std::string> gScroll;
+void record_scroll(int32_t content, int32_t offset, int32_t range) {
+    gScroll.push_back(std::to_string(content) + "/" + std::to_string(offset) + "/" +
+                      std::to_string(range));
+}
+
+TEST_F(DrawLists, TheScrollIndicatorFollowsEachFullPaint) {
+    const DrawListPainter withScroll{paint_item, paint_frame, nullptr, record_scroll};
+    DrawListSetPainter(&withScroll);
+    ASSERT_EQ(lay_out(page("<p>one</p>")), 1);
+    gScroll.clear();
+    const struct {
+        int16_t pageHeight, height, scrollY;
+        int32_t first, invalidate;
+        const char* shown; // "" nothing handed over
+    } kCases[] = {{500, 100, 0, -1, 0, "500/0/400"},   {500, 100, 150, -1, 0, "500/150/250"},
+                  {500, 100, 400, -1, 0, "500/400/0"},  {500, 100, 450, -1, 0, "500/450/0"},
+                  {80, 100, 0, -1, 0, "80/0/0"},        {500, 100, 0, -1, 1, ""},
+                  {500, 100, 0, 0, 0, ""}};
+    for (const auto& c : kCases) {
+        list_->pageHeight = c.pageHeight;
+        list_->height = c.height;
+        list_->scrollY = c.scrollY;
+        DrawListPaint(list_, c.first, -1, nullptr, c.invalidate);
+        std::string shown = gScroll.empty() ? "" : gScroll.back();
+        EXPECT_EQ(shown, c.shown) << c.scrollY << " " << c.first << " " << c.invalidate;
+        gScroll.clear();
+    }
+    list_->flags |= 0x3;
+    DrawListPaintScrollBar(list_, 0);
+    EXPECT_EQ(list_->flags & 0x3, 0x3u);
+    DrawListPaintScrollBar(list_, 0x10);
+    EXPECT_EQ(list_->flags & 0x3, 0u);
+    DrawListSetPainter(&kRecorder);
+}
+
+// Blinking texts (the blink element and "text-decoration: blink"): shown from the start, each
+// blink tick turns their phase over and invalidates only them; "none" ends the blinking.
+TEST_F(DrawLists, ABlinkTickRepaintsOnlyTheBlinkingTexts) {
+    ASSERT_EQ(lay_out(page("<p>still <blink>flash</blink> <span style=\"text-decoration: blink\">"
+                           "glow</span> <span style=\"text-decoration: none\">calm</span></p>")),
+              1);
+    const struct {
+        const char* text;
+        bool blinks;
+    } kTexts[] = {{"still ", false}, {"flash", true}, {"glow", true}, {"calm", false}};
+    std::string want;
+    for (const auto& t : kTexts) {
+        int32_t i = index_of_text(t.text);
+        ASSERT_GE(i, 0) << t.text;
+        EXPECT_EQ(DrawListItemBlinks(list_, i), t.blinks) << t.text;
+        if (t.blinks) want += (want.empty() ? "i" : " i") + std::to_string(i);
+    }
+    EXPECT_EQ(DrawListHasBlinking(list_), 1);
+    Drawable* flash = DrawListLockItem(list_, index_of_text("flash"));
+    EXPECT_FALSE(DrawListBlinkHidden(list_, flash)) << "hidden before the first tick";
+    painted();
+    DrawListBlink(list_);
+    EXPECT_EQ(painted(), want);
+    EXPECT_TRUE(DrawListBlinkHidden(list_, flash));
+    DrawListBlink(list_);
+    EXPECT_FALSE(DrawListBlinkHidden(list_, flash));
+    DrawListUnlockItem(list_, index_of_text("flash"));
+    ASSERT_EQ(lay_out(page("<p>nothing blinks</p>")), 1);
+    EXPECT_EQ(DrawListHasBlinking(list_), 0);
 }
 
 TEST_F(DrawLists, FrameStyles) {

@@ -306,34 +306,4 @@ TEST_F(Paint, AKeyGroupPaintsWhatItCoversWithItsFocus) {
     DrawListSetPainter(was);
 }
 
-// Blinking texts: a blink tick invalidates only them; in the phase after it they are not painted
-// at all, in the next they are again, and every other drawable is painted in both.
-TEST_F(Paint, ABlinkTickShowsAndHidesOnlyTheBlinkingTexts) {
-    add(kKindText, 0, 0, 20, 12);
-    EXPECT_FALSE(DrawListHasBlinking(list_)); // (such a list starts no blink ticks)
-    add(kKindText, 0, 14, 20, 12)->attr.flags |= kStyleBlink;
-    add(kKindImg, 20, 0, 10, 12);
-    add(kKindText, 0, 28, 20, 12)->attr.flags |= kStyleBlink;
-    list_->focus = -1;
-    EXPECT_TRUE(DrawListHasBlinking(list_));
-    const DrawListPainter* was = DrawListGetPainter();
-    DrawListSetPainter(&kRecordingList);
-    using Handed = std::vector<std::pair<int32_t, int32_t>>;
-    const Handed all = {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, steady = {{0, 0}, {2, 0}},
-                 blinking = {{1, 0}, {3, 0}};
-    for (int32_t tick = 0; tick < 4; tick++) {
-        SCOPED_TRACE(tick);
-        handed().clear();
-        DrawListPaint(list_, -1, -1, nullptr, 0);
-        EXPECT_EQ(handed(), tick % 2 ? steady : all);
-        handed().clear();
-        DrawListPaint(list_, 1, 3, nullptr, 0); // repainted alone
-        EXPECT_EQ(handed(), tick % 2 ? Handed{} : blinking);
-        handed().clear();
-        DrawListBlink(list_);
-        EXPECT_EQ(handed(), blinking);
-    }
-    DrawListSetPainter(was);
-}
-
 } // namespace

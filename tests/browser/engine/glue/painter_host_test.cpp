@@ -563,6 +563,25 @@ TEST_F(Painter, PageViewDrawsTheCardWithItsCanvas) {
     EXPECT_EQ(t, 300);
     EXPECT_EQ(v, 80);
     EXPECT_EQ(view->contentWidth(), 96);
+    // A page's draw list hands its height, offset and the rest below the view to the indicator
+    // through the glue's painter: the view's scroll bars get the visible part.
+    {
+        DrawList* page = DrawListNew(100, 80);
+        page->pageHeight = 300;
+        page->scrollY = 40;
+        DrawListSetPainter(TVDrawListPainter());
+        DrawListPaintScrollBar(page, 0);
+        view->scrollState(&t, &p, &v);
+        EXPECT_EQ(t, 300);
+        EXPECT_EQ(p, 40);
+        EXPECT_EQ(v, 80);
+        page->scrollY = 0;
+        DrawListPaintScrollBar(page, 0);
+        view->scrollState(&t, &p, &v);
+        EXPECT_EQ(p, 0);
+        DrawListSetPainter(nullptr);
+        DrawListFree(page);
+    }
     view->invalidate(0, 0, 100, 80);
     uidemo::harness_run(10);
     EXPECT_EQ(px[(oy + 40) * 176 + ox + 97], c565(0xFFFFFF));

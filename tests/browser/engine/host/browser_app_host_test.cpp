@@ -12,6 +12,9 @@
 #include "browser/engine/glue/tv_control.h"
 #include "browser/engine/glue/tv_memory.h"
 #include "browser/engine/glue/tv_painter.h"
+#include "browser/engine/glue/tv_viewmsg.h"
+#include "browser/engine/framework/util/vars.h"
+#include "browser/framework/common/nq_metadata.h"
 #include "browser/framework/view/skin/NqUISkin.h"
 #include "browser/framework/image/NqImage.h"
 #include "browser/framework/view/NqAppContainer.h"
@@ -346,6 +349,58 @@ TEST_F(BrowserApp, UrlRequestsHandTheEngineTheirBlocksOrGiveEverythingBack) {
     EXPECT_EQ(glue_standin_live_handles(), live);
 }
 
+// A message's form goes back to the receiver of the message's soft keys with the page's URL,
+// the form's URL and the page variables; without a receiver it is dispatched by the form URL's
+// scheme (no service takes "mmsform:" here: nothing is left behind).
+class FormReceiver : public NqEventSink {
+  public:
+    bool HandleEvent(NqEvent* e) override {
+        if (!e->hasBool("MmsPostEvent", true)) return false;
+        const char* post = e->findString("NqTovaroUrlPost");
+        const char* ref = e->findString("NqTovaroUrlRef");
+        const NqMetaData* vars = e->findMetaData("NqTovaroVarsData");
+        int32_t n = 0;
+        const char* to = vars ? vars->findString("to", &n) : nullptr;
+        got.push_back(std::string(post ? post : "-") + " " + (ref ? ref : "-") + " to=" +
+                      (to ? to : "-"));
+        return true;
+    }
+    std::vector<std::string> got;
+};
+
+NqMID* engine_text(const char* text) {
+    return GlueMemNewFromBytes(text, int32_t(strlen(text)) + 1);
+}
+
+TEST_F(BrowserApp, AMessageFormGoesBackToItsReceiver) {
+    NqTovaroApp* app = launch();
+    ASSERT_NE(app, nullptr);
+    run();
+    NqMID* page = engine_text("thismessage:/");
+    NqMID* link = engine_text("mmsform:reply");
+    NqMID* vars = VarsSetValueStr(nullptr, "to", "+4912345");
+    TVPostMmsRequest(page, link, vars); // no receiver: dispatched, taken by no one
+    run();
+    FormReceiver receiver;
+    NqEvent* e = request(app, 3, [&](NqEvent* r) {
+        r->addString("NqTovaroUrl", "mms:1");
+        r->addInt("NqTovaroSoftkeyReceiver", int32_t(receiver.getSinkID()));
+    });
+    send(app, e);
+    delete e;
+    run();
+    EXPECT_EQ(app->topSoftKeyReceiver(), receiver.getSinkID());
+    NqSetCurrAppCtx(app->getAppCtx());
+    EXPECT_EQ(TVPostMmsRequest(page, link, vars), 1);
+    NqSetCurrAppCtx(0);
+    run();
+    ASSERT_EQ(receiver.got.size(), 1u);
+    EXPECT_EQ(receiver.got[0], "mmsform:reply thismessage:/ to=+4912345");
+    GlueMemRelease(page);
+    GlueMemRelease(link);
+    GlueMemRelease(vars);
+}
+
 TEST_F(BrowserApp, ViewRequestsPushTheirStacksAndQuitPopsThem) {
     NqTovaroApp* app = launch();
     ASSERT_NE(app, nullptr);
@@ -359,8 +414,10 @@ TEST_F(BrowserApp, ViewRequestsPushTheirStacksAndQuitPopsThem) {
     EXPECT_EQ(app->viewMessageCount(), 1);
     EXPECT_EQ(app->softKeyCount(), 1);
     EXPECT_STREQ(app->topTitle(), "Message");
-    run(); // the custom event shows the top view message
-    EXPECT_NE(std::string(engine_standin_log()).find("TVViewMessageShow mms:1"), std::string::npos);
+    ASSERT_NE(app->topViewMessage(), nullptr);
+    EXPECT_STREQ(app->topViewMessage()->url(), "mms:1");
+    run(); // the custom event shows the top view message, once
+    EXPECT_STREQ(app->topViewMessage()->url(), "");
     // With a pushed title the title setting shows it, unless titles are off.
     app->applyTitleSetting("Page");
     EXPECT_STREQ(app->getTitle(), "Message");

@@ -247,6 +247,43 @@ TEST_F(Deck, StoreActionsOnlyFromBuiltInPagesAndOnlyTmpOrUiKeys) {
 
 // The built-in decks compiled at build time: every one opens as a deck with its first card, the
 // engine pages find theirs, the repost page's store actions run only as the built-in page.
+// The language's table: the first locale name equal to the language up to its end, a blank or
+// ';' (the name may go on with '-' there), else the first table; the texts of the chosen table
+// answer before the decks, and a deck number still finds its deck behind them.
+TEST_F(Deck, TheResourceTableFollowsTheLanguageAndChainsToTheDecks) {
+    const char* const names[] = {"de-de", "en",    "en-gb", "es-es", "fr-fr",
+                                 "it-it", "zh-cn", "zh-hk", "zh-tw"};
+    const struct {
+        const char* language;
+        int32_t table;
+    } cases[] = {{"en", 1},         {"EN-GB", 2},      {"en-gb; q=0.8", 2}, {"en;q=1", 1},
+                 {"zh-TW", 8},      {"zh", 6},         {"fr", 4},           {"en-US", 0},
+                 {"xx", 0},         {"", 0},           {"e", 0},            {"de-de-x", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(BrowserChooseResourceTable(c.language, names, 9), c.table) << c.language;
+    EXPECT_EQ(BrowserResourceLocaleMatches("en-gb", "en"), 1);
+    EXPECT_EQ(BrowserResourceLocaleMatches("en", "en-gb"), 0);
+    EXPECT_EQ(BrowserResourceLocaleMatches("eng", "en"), 0);
+
+    NavResetResourceSet();
+    EXPECT_STREQ(BrowserResourceTableName(), "");
+    int32_t size = 0;
+    const uint8_t* text = BrowserFindResource(26624, &size); // a text, beside the repost deck
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text), size_t(size)),
+              std::string("Page expired. Resend data?", 27));
+    EXPECT_STREQ(BrowserResourceTableName(), "en"); // the only table this build carries
+    const uint8_t* deck = BrowserFindResource(26625, &size);
+    ASSERT_NE(deck, nullptr);
+    EXPECT_GT(size, 0);
+    EXPECT_EQ(BrowserFindResource(500, &size), nullptr) << "an icon is no language text";
+    EXPECT_EQ(size, 0);
+    BrowserResetResources();
+    EXPECT_STREQ(BrowserResourceTableName(), "");
+    NavSelectResources(); // the language changed: chosen again at once
+    EXPECT_STREQ(BrowserResourceTableName(), "en");
+}
+
 TEST_F(Deck, BuiltInDecksOpenAndTheRepostPageStoresOnlyAsItself) {
     const struct {
         int32_t id;
@@ -263,7 +300,7 @@ TEST_F(Deck, BuiltInDecksOpenAndTheRepostPageStoresOnlyAsItself) {
         EXPECT_EQ(id ? mid_text(id) : "<none>", d.card) << d.id;
         if (id) GlueMemRelease(id);
     }
-    for (int32_t missing : {0, 20484, 26624, 30000, -1}) {
+    for (int32_t missing : {0, 20484, 26623, 30000, -1}) {
         int32_t size = 7;
         EXPECT_EQ(BrowserFindResource(missing, &size), nullptr) << missing;
         EXPECT_EQ(size, 0);

@@ -14,6 +14,9 @@
 #include "browser/engine/framework/util/vars.h"
 #include "browser/engine/framework/wbxml/wml.h"
 #include "browser/engine/browser/events/page_record.h"
+#include "browser/engine/browser/show/show.h"
+#include "browser/engine/framework/content/content_types.h"
+#include "browser/engine/framework/snapshot/snapshot.h"
 #include "tests/browser/engine/engine_fixture.h"
 
 namespace {
@@ -359,6 +362,77 @@ TEST_F(NavEvents, ThePageRecordHoldsTheShownPage) {
     NavContextUnlock(current());
     EXPECT_EQ(NqMidGetRefs(post), 1) << "the record's reference went with it";
     GlueMemRelease(post);
+    NqMidUnref(record);
+}
+
+// The pictures and style sheets the shown page received whole go into its record as loads (each with its own
+// reference on URL and data, given back with the record); one still loading, one that failed and
+// those of a page shown for another context do not.
+TEST_F(NavEvents, ThePageRecordCarriesThePicturesThePageShowed) {
+    show("<card id=\"c\"><p>x</p></card>");
+    ShowState* st = ShowGetState();
+    ASSERT_NE(st, nullptr);
+    NqMID* urls[3] = {text_mid("http://h.example/d/a.gif"), text_mid("http://h.example/d/b.gif"),
+                      text_mid("http://h.example/d/c.gif")};
+    NqMID* data = GlueMemNewFromBytes("GIF89a", 6);
+    const struct {
+        int32_t status;
+        uint8_t done;
+    } kImages[] = {{200, 1}, {0, 0}, {404, 1}};
+    for (int32_t i = 0; i < 3; i++) {
+        st->images[i] = ShowImage{};
+        st->images[i].url = ptr_word(urls[i]);
+        st->images[i].data = ptr_word(data);
+        st->images[i].status = kImages[i].status;
+        st->images[i].done = kImages[i].done;
+        st->images[i].contentType = 3;
+    }
+    st->numImages = 3;
+    // A sheet that arrived and one still asked for.
+    NqMID* sheetUrls[2] = {text_mid("http://h.example/d/s.css"), text_mid("http://h.example/d/t.css")};
+    NqMID* sheetText = GlueMemNewFromBytes("p { color: red }", 16);
+    st->sheets[0] = ShowSheet{1, 0, ptr_word(sheetText), 1, ptr_word(sheetUrls[0])};
+    st->sheets[1] = ShowSheet{2, 0, 0, 0, ptr_word(sheetUrls[1])};
+    st->numSheets = 2;
+    uint32_t shown = st->shownContext;
+    NqMID* record = NqMidAlloc(int32_t(sizeof(NavPageRecord)), 0);
+    for (bool ours : {true, false}) {
+        memset(NqMidGetPtr(record), 0, sizeof(NavPageRecord));
+        st->shownContext = ours ? ptr_word(current()) : 0;
+        ASSERT_TRUE(NavFillPageRecord(record));
+        auto* r = static_cast<NavPageRecord*>(NqMidGetPtr(record));
+        ASSERT_EQ(r->loadCount, ours ? 2 : 0);
+        int32_t bytes = 0, entries = 0;
+        NavPageRecordEstimate(record, &bytes, &entries);
+        EXPECT_EQ(entries, ours ? 3 : 1);
+        if (ours) {
+            const auto* l = static_cast<const SnapshotLoad*>(NqMidGetPtr(word_ptr<NqMID>(r->loads)));
+            EXPECT_EQ(mid_text(l[0].url), "http://h.example/d/a.gif");
+            EXPECT_EQ(l[0].body, data);
+            EXPECT_EQ(l[0].kind, 3);
+            EXPECT_EQ(mid_text(l[1].url), "http://h.example/d/s.css");
+            EXPECT_EQ(l[1].body, sheetText);
+            EXPECT_EQ(l[1].kind, ContentTypeFromString("text/css"));
+            EXPECT_EQ(NqMidGetRefs(data), 2);
+            EXPECT_EQ(NqMidGetRefs(sheetText), 2);
+        }
+        NavPageRecordFree(record);
+        EXPECT_EQ(NqMidGetRefs(data), 1) << "the record kept a reference";
+        EXPECT_EQ(NqMidGetRefs(urls[0]), 1);
+        EXPECT_EQ(NqMidGetRefs(sheetText), 1);
+        EXPECT_EQ(NqMidGetRefs(sheetUrls[0]), 1);
+    }
+    st->shownContext = shown;
+    st->numImages = 0;
+    st->numSheets = 0;
+    st->sheets[0] = st->sheets[1] = ShowSheet{};
+    for (NqMID* m : {sheetUrls[0], sheetUrls[1], sheetText})
+        GlueMemRelease(m);
+    for (int32_t i = 0; i < 3; i++) {
+        st->images[i] = ShowImage{};
+        GlueMemRelease(urls[i]);
+    }
+    GlueMemRelease(data);
     NqMidUnref(record);
 }
 

@@ -10,6 +10,12 @@
 #include "browser/engine/framework/compiler/compiler.h"
 #include "browser/engine/framework/util/vars.h"
 #include "browser/engine/framework/wbxml/wml.h"
+#include "browser/engine/browser/events/card_events.h"
+#include "browser/engine/browser/tasks/tasks.h"
+#include "browser/engine/glue/tv_viewmsg.h"
+#include "browser/framework/prov/config/nq_config.h"
+#include "browser/framework/event/nq_event.h"
+#include "browser/framework/event/nq_event_classes.h"
 #include "tests/browser/engine/engine_fixture.h"
 
 namespace {
@@ -125,6 +131,120 @@ TEST_F(Popups, TheRandomPopupCarriesASixteenBitNumber) {
     EXPECT_EQ(random.find_first_not_of("0123456789"), std::string::npos) << random;
     EXPECT_LE(std::stol(random), 65535);
     EXPECT_EQ(why, "Out of memory");
+}
+
+// View messages from other applications: a typed content converted by its type shows as
+// "internal:showContent" in child context 8 over the page, a message entity under its own URL;
+// what no converter makes a deck shows nothing; the application's bytes stay as they were.
+NqMID* suite_bytes(const std::string& text) {
+    NqMID* m = NqMidNew(int32_t(text.size()));
+    memcpy(NqMidGetPtr(m), text.data(), text.size());
+    return m;
+}
+
+TEST_F(Popups, ViewMessagesShowInTheMessageContextOverThePage) {
+    const std::string wml = "<?xml version=\"1.0\"?>\n<wml><card id=\"m\"><p>hello</p></card></wml>";
+    const struct {
+        int32_t action;
+        const char* type; // action 4 only
+        std::string body;
+        const char* url;  // the request's "NqTovaroUrl", null none
+        const char* shown; // the message context's URL, "" nothing shown
+        const char* card;
+    } rows[] = {
+        {4, "text/vnd.wap.wml", wml, "file:///a.wml", "internal:showContent", "m hello"},
+        {4, "text/plain", "plain & <text>", "file:///a.txt", "internal:showContent",
+         "- plain & <text>"},
+        {4, "image/gif", "GIF89a", "file:///a.gif", "", ""},
+        {3, nullptr, wml, "mms:7", "mms:7", "m hello"},
+        {3, nullptr, wml, nullptr, "thismessage:/", "m hello"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.url ? r.url : "-");
+        NqMID* body = suite_bytes(r.body);
+        NqEvent request(kCustom_NqEvent, 0);
+        request.addInt("NqTovaroAction", r.action);
+        if (r.url) request.addString("NqTovaroUrl", r.url);
+        if (r.type) request.addString("NqTovaroContentType", r.type);
+        request.addMid("NqTovaroXHTMLDoc", body);
+        TVViewMessage* m = TVViewMessage::Create(&request);
+        ASSERT_NE(m, nullptr);
+        m->Run();
+        drain();
+        EXPECT_STREQ(TVMessageContextUrl(), r.shown);
+        NqMID* child = NavContextGetChild(8);
+        if (r.shown[0]) {
+            ASSERT_NE(child, nullptr);
+            std::string text = card(child);
+            while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
+            EXPECT_EQ(text, r.card);
+            EXPECT_EQ(card(current()), "c page") << "the page under the message";
+        } else {
+            EXPECT_EQ(child, nullptr);
+        }
+        EXPECT_EQ(std::string(static_cast<const char*>(NqMidGetPtr(body)), size_t(NqMidGetSize(body))),
+                  r.body) << "the application's bytes changed";
+        delete m;
+        NqMidUnref(body);
+        NavContextRemoveAllChildren();
+        drain();
+    }
+}
+
+// The message's links: "thismessage:/", engine and content-id URLs load in the message, a
+// message form is dropped, any other URL closes the message and goes to the page under it.
+TEST_F(Popups, TheMessageContextFiltersItsLinks) {
+    NqMID* url = NqMidNew(8);
+    memcpy(NqMidGetPtr(url), "mms:1", 6);
+    NqMID* body = suite_bytes("<wml><card id=\"m\"><p>x</p></card></wml>");
+    ASSERT_EQ(TVShowMessage(url, body, nullptr, 0), 1);
+    drain();
+    NqMID* child = NavContextGetChild(8);
+    ASSERT_NE(child, nullptr);
+    NavContext* c = NavContextLock(child);
+    auto filter = word_fn<int32_t(uint32_t, NqMID*)>(c->statusCallback);
+    uint32_t user = c->userData;
+    NavContextUnlock(child);
+    ASSERT_NE(c->statusCallback, 0u);
+    const struct {
+        const char* link;
+        int32_t answer;
+    } links[] = {{"thismessage:/part2", 0}, {"THISMESSAGE:/x", 0}, {"internal:loop", 0},
+                 {"cid:img1", 0},          {"mmsform:send", 1},  {"http://h.example/", 2},
+                 {"mms:2", 0}, {"file:///m.wml", 2}};
+    for (const auto& l : links) {
+        NqMID* u = text_mid(l.link);
+        EXPECT_EQ(filter(user, u), l.answer) << l.link;
+        GlueMemRelease(u);
+    }
+    NqMidUnref(body);
+    NqMidUnref(url);
+}
+
+// The repost setting page: its On and Off keys go to cards whose onenterforward stores the
+// setting before stepping back, so the page's own store children run from its bindings.
+TEST_F(Popups, TheRepostPageStoresTheSettingFromItsKeys) {
+    NqConfigAdminStart();
+    const struct {
+        int32_t binding; // the soft key: 1 On, 2 Off
+        const char* value;
+    } keys[] = {{kNavEvAccept, "ON"}, {2, "OFF"}};
+    for (const auto& k : keys) {
+        int32_t size = 0;
+        const uint8_t* bytes = BrowserFindResource(26625, &size);
+        ASSERT_NE(bytes, nullptr);
+        NavShowDeck(current(), GlueMemNewFromBytes(bytes, size), "internal:set-repost", "repost");
+        drain();
+        ASSERT_EQ(card(current()).substr(0, 6), "repost");
+        EXPECT_EQ(NavDoEventAction(current(), k.binding), 1);
+        drain();
+        char value[8] = "";
+        int32_t n = int32_t(sizeof value);
+        EXPECT_TRUE(NqConfigGetStringBuf("ui:RepostPrompt", value, &n)) << k.value;
+        EXPECT_STREQ(value, k.value);
+    }
+    NqConfigDelete("ui:RepostPrompt");
+    NqConfigAdminStop();
 }
 
 } // namespace

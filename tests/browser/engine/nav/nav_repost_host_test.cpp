@@ -10,6 +10,7 @@
 #include "browser/engine/browser/context/nav_stack_access.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/dialog/nav_dialog.h"
+#include "browser/engine/browser/events/card_events.h"
 #include "browser/engine/browser/events/repost_prompt.h"
 #include "browser/engine/browser/nav/nav.h"
 #include "browser/engine/browser/slave/nav_slave.h"
@@ -21,6 +22,7 @@
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_keys.h"
 #include "browser/engine/framework/request/request_queues.h"
+#include "browser/engine/framework/util/vars.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/glue/tv_net.h"
 #include "browser/framework/event/nq_event_queue.h"
@@ -369,6 +371,54 @@ TEST_F(PromptPage, OnlyAContextMadeForThePromptAnswersGoSecure) {
     GlueMemRelease(promptDoc);
     NavContextRelease(child);
     NavContextRelease(prompt); // gives the prompt's request back
+}
+
+// Without a dialog from the glue, a move from a secure page to a plain one asks through the
+// engine's prompt page over the page: its OK (GoSecure 1) lets the go on and the page goes;
+// its Cancel (GoSecure 0) sends nothing and leaves the secure page shown.
+TEST_F(PromptPage, WithoutADialogThePromptIsAnEnginePageWhoseKeysAnswerIt) {
+    const char kSecure[] = "https://h.example/s.wml";
+    for (int32_t accept : {1, 0}) {
+        SCOPED_TRACE(accept ? "OK" : "Cancel");
+        BrowserConfigSet("browser:ui.SecurityPrompt", "OFF", 4, 0); // in without asking
+        fetch(kSecure, nullptr, "s");
+        NqConfigDelete("browser:ui.SecurityPrompt");
+        ASSERT_EQ(page(), kSecure);
+        glue_standin_set_dialog_shown(0);
+        size_t before = gSent.size();
+        NqMID* u = text_mid(kB);
+        NavGoRequest go{u, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0};
+        NavGoFetch(current(), &go);
+        GlueMemRelease(u);
+        loop();
+        EXPECT_EQ(gSent.size(), before) << "sent before the answer";
+        NqMID* prompt = NavContextGetChild(3);
+        ASSERT_NE(prompt, nullptr);
+        {
+            NavContext* c = NavContextLock(prompt);
+            const char* e = VarsFindValue(word_ptr<NqMID>(c->slave.currentVarsMID), "e");
+            std::string text = e ? e : "<none>";
+            NqMID* url = word_ptr<NqMID>(c->slave.currentDocumentMID);
+            NavContextUnlock(prompt);
+            EXPECT_EQ(text, "You are leaving a secure page");
+            EXPECT_NE(url, nullptr);
+        }
+        NqMID* url = NavContextGetUrl(prompt);
+        EXPECT_EQ(url ? mid_text(url) : "<none>", "internal:security-prompt");
+        EXPECT_EQ(NavDoEventAction(prompt, accept ? kNavEvAccept : kNavEvPrev), 1);
+        loop();
+        EXPECT_EQ(NavContextGetChild(3), nullptr) << "the prompt page stays";
+        if (accept) {
+            ASSERT_EQ(gSent.size(), before + 1);
+            EXPECT_EQ(gSent.back().line, std::string("GET ") + kB + " body=-");
+            reply(gSent.back().action, deck("b"), kB);
+            EXPECT_EQ(page(), kB);
+        } else {
+            EXPECT_EQ(gSent.size(), before);
+            EXPECT_EQ(page(), kSecure);
+        }
+    }
+    glue_standin_set_dialog_shown(1);
 }
 
 // A built-in page's "(:RequestManager:Cancel 0)" cancels the pending request of the current page

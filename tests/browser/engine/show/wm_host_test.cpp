@@ -199,6 +199,28 @@ TEST_F(CardDisplay, AFullScreenRecordHidesTheOnesBelow) {
     EXPECT_EQ(ui()->shownCount, 1);
 }
 
+// A card with blinking text starts the one-second blink timer when it is shown; a card without
+// one stops it.
+TEST_F(CardDisplay, ABlinkingCardRunsTheBlinkTimer) {
+    uint32_t blinking = 0, still = 0;
+    NqMID* b = deck("<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>now <blink>flash</blink>"
+                    "</p></body></html>", &blinking);
+    NqMID* s = deck("<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>calm</p></body></html>",
+                    &still);
+    // The page's root element stands for the card.
+    for (auto [m, root] : {std::pair{b, &blinking}, std::pair{s, &still}}) {
+        WBXMLDoc doc;
+        ASSERT_TRUE(WmlDocOpen(&doc, static_cast<const uint8_t*>(NqMidGetPtr(m)), GlueGetMIDSize(m)));
+        *root = uint32_t(WBXMLGetRoot(&doc));
+    }
+    NqMID* a = context();
+    EXPECT_EQ(ui()->blinkTimer, 0);
+    UIShow(records({record(a, 3, b, blinking)}), 1, 0);
+    EXPECT_NE(ui()->blinkTimer, 0) << events();
+    UIShow(records({record(a, 3, s, still)}), 1, 0);
+    EXPECT_EQ(ui()->blinkTimer, 0) << events();
+}
+
 // The same list again with its unchanged bit lays nothing out and repaints the kept window; a
 // changed card is laid out again.
 TEST_F(CardDisplay, TheSameListTwiceLaysNothingOut) {

@@ -166,34 +166,6 @@ TEST_F(UITimers, StepsWaitWhileTheInterfaceTimerRuns) {
     UIBlinkStop();
 }
 
-// A card with a blinking text starts the blink ticks once its layout is done (a card without one
-// starts none): each second the phase turns over.
-TEST_F(UITimers, ABlinkingTextStartsTheBlinkTicks) {
-    DrawList* l = list();
-    ASSERT_NE(l, nullptr);
-    UIBlinkStop();
-    DrawListStartBlinking(l);
-    EXPECT_EQ(ui()->blinkTimer, 0);
-    int32_t text = -1;
-    for (int32_t i = 0; i < l->count && text < 0; i++) {
-        Drawable* d = DrawListLockItem(l, i);
-        if (d && d->type == kKindText) {
-            d->attr.flags |= kStyleBlink;
-            text = i;
-        }
-        DrawListUnlockItem(l, i);
-    }
-    ASSERT_GE(text, 0);
-    const uint8_t phase = l->blinkPhase;
-    DrawListStartBlinking(l);
-    ASSERT_NE(ui()->blinkTimer, 0);
-    run_for(1000);
-    EXPECT_EQ(l->blinkPhase, phase ^ kBlinkPhaseOn);
-    run_for(1000);
-    EXPECT_EQ(l->blinkPhase, phase);
-    UIBlinkStop();
-}
-
 // A second reason is only handed to the glue; a repaint shows the first again; the stop ends
 // the wait once, and a stop without a wait does nothing (no repaint).
 TEST_F(UITimers, WaitKeepsItsFirstReason) {

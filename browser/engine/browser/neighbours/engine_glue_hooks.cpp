@@ -1,8 +1,8 @@
-// Stand-in of the engine glue's remaining services until they land (the WML interface
-// manager's entry is browser/engine/wm/wm_entry.cpp): configuration on the configuration store,
-// the rest written to the stand-ins' log (the memory manager, the browser application and its
-// soft keys are the glue's own, browser/engine/glue; the soft keys handed over are recorded here
-// for the tests).
+// The engine glue's hooks for the host tests and tools: the soft keys handed over, recorded;
+// a host that is told of the device dialogs (and whether they show); the starts that answer the
+// engine's fetches in place of the glue's network road (TVNetStart and TVNetCancel of
+// browser/engine/glue/tv_net.cpp ask for them). Without a host they are empty and the glue's
+// own roads run.
 #include "browser/engine/browser/neighbours/engine_glue.h"
 
 #include "browser/engine/browser/browser.h"

@@ -1,6 +1,6 @@
-// The engine neighbours' stand-ins share one log of the calls they took (tests read it). It has
-// a file of its own so that a stand-in which only logs (the request manager's) does not bring
-// the engine's whole stand-in, and the navigation it calls, into every program.
+// The engine's log of calls (tests read it): the engine's stand-ins and the host roads of its
+// tasks append the calls they took. It has a file of its own so that a program with a stand-in
+// which only logs does not bring the engine's test hooks, and the navigation they call, along.
 #include <cstdarg>
 #include <cstdint>
 
