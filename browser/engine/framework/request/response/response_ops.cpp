@@ -320,7 +320,7 @@ void end_from_copy(NqMID* action, const Consumers& c) {
     if (c.feedback && c.feedback->finished) c.feedback->finished(action, 1, 200);
     MimeHeaderFree(headers);
     RequestRelease(action); // the running queue's
-    NqMidUnref(action);
+    RequestRelease(action); // the hold: the last reference ends as a release does
 }
 
 // A stream's copy of a whole body goes into the cache as a block consumer's body does; a copy
@@ -470,7 +470,7 @@ int32_t ResponseData(NqMID* action, NqMID* data, int32_t count, int32_t flags) {
         if (code && c.block && c.block->failure) c.block->failure(action, code, headers);
         else if (c.block && c.block->success) c.block->success(action, RequestGetStatus(action), headers);
         MimeHeaderFree(headers);
-        NqMidUnref(action);
+        RequestRelease(action); // the hold: the last reference ends as a release does
         return 1;
     }
     if (!code && failing) code = failing;
@@ -509,7 +509,7 @@ int32_t ResponseData(NqMID* action, NqMID* data, int32_t count, int32_t flags) {
     }
     MimeHeaderFree(headers);
     RequestRelease(action); // the running queue's
-    NqMidUnref(action);
+    RequestRelease(action); // the hold: the last reference ends as a release does
     return 1;
 }
 
@@ -521,7 +521,7 @@ void ResponseFail(NqMID* action, int32_t code) {
     finish(action);
     RequestDeliverFailure(action, code);
     RequestRelease(action);
-    NqMidUnref(action);
+    RequestRelease(action); // the hold: the last reference ends as a release does
 }
 
 // A failure the transport may have sent again: the network being reconfigured waits for the
