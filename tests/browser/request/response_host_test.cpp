@@ -366,7 +366,7 @@ TEST_F(Responses, AManagementDocumentInTheStatusAnswerRunsNext) {
         const char* name;
         const char* type;
         const std::string* body;
-        int32_t starts; // the page, the first reply, and the next document's
+        int32_t starts;  // the page, the first reply, and the next document's
         std::string url; // of the last action started
     } rows[] = {
         {"a compiled management document", "application/vnd.wap.wmlc", &kNext, 3,

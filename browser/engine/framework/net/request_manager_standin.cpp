@@ -460,8 +460,8 @@ struct NqRequestAction : public NqEventSink, private HttpResponseListener {
     // (a proxy's own page never stands for the secure server's).
     bool tunnel(const Url& u) {
         char line[kHostMax + 64];
-        int n = snprintf(line, sizeof line, "CONNECT %s:%d HTTP/1.1\r\nHost: %s:%d\r\n\r\n",
-                         u.host, int(u.port), u.host, int(u.port));
+        int n = snprintf(line, sizeof line, "CONNECT %s:%d HTTP/1.1\r\nHost: %s:%d\r\n\r\n", u.host,
+                         int(u.port), u.host, int(u.port));
         if (n <= 0 || n >= int(sizeof line) || !write_all(fSocket, line, n)) return false;
         char head[8192];
         int32_t at = 0;
