@@ -153,6 +153,9 @@ void CacheSetClockSource(uint32_t (*now)()); // also forgets a network time
 void CacheClockSet(uint32_t seconds);
 void CacheClockChanged(uint32_t seconds);
 
+// A bearer came up or changed: the mark bit of every entry is cleared. The entries changed.
+int32_t CacheClearMarks();
+
 // The policy's start: every entry's records checked once (broken ones deleted); an empty cache
 // starts its counters' clock afresh.
 void CachePolicyInit();
