@@ -311,7 +311,7 @@ TEST_F(Revalidation, StreamedBodiesAreStoredAndServedAfterA304) {
 } // namespace
 
 // A chain of one certificate with the subject, as the HTTP client leaves it on a document.
-NqMID* chain_of(const char* subject) {
+static NqMID* chain_of(const char* subject) {
     NqMID* record = NqMidNew(int32_t(sizeof(CertInfo)));
     auto* info = static_cast<CertInfo*>(NqMidGetPtr(record));
     *info = {};
