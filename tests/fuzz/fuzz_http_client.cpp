@@ -165,6 +165,11 @@ NqMID* RequestUserAgent(NqMID*) {
 void RequestNotifySent(NqMID*) {}
 void RequestNotifyUpload(NqMID*, int32_t, int32_t) {}
 void RequestCancel(NqMID*, int32_t) {}
+// The actions here are plain blocks the target keeps: the client's hold is given back as a
+// reference.
+void RequestRelease(NqMID* action) {
+    NqMidUnref(action);
+}
 // The consumers here never hold the reading.
 bool RequestReadingHeld(NqMID*) {
     return false;

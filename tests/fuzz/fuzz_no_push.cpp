@@ -1,6 +1,6 @@
 // Fuzzers without the push application: a push over a WSP session goes to no application and
 // only the proxy reference its block holds is given back; the service loading's queue is not
-// here, so suspending and resuming it does nothing.
+// here, so running, suspending and resuming it does nothing.
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/push/push_receive.h"
 #include "browser/engine/framework/push/push_sl_run.h"
@@ -14,5 +14,6 @@ void PushFromWsp(NqMID* block) {
     if (head.proxy) ProxyRelease(head.proxy);
 }
 
+void SlQueueRun() {}
 void SlQueueSuspend() {}
 void SlQueueResume() {}

@@ -45,6 +45,9 @@ int32_t ResponseData(NqMID*, NqMID*, int32_t, int32_t) {
 void ResponseFail(NqMID*, int32_t) {}
 void ResponseFailRetry(NqMID*, int32_t, bool) {}
 void RequestCancel(NqMID*, int32_t) {}
+void RequestRelease(NqMID* action) { // no request manager here: the client's hold is a reference
+    NqMidUnref(action);
+}
 void RequestNotifySent(NqMID*) {}
 void RequestNotifyUpload(NqMID*, int32_t, int32_t) {}
 

@@ -357,19 +357,21 @@ TEST(KlvnConfig, ProvisioningLaunchAndDocuments) {
         DevProvisioningDone();
         KCHECK(!DevProvisioningLaunchPending());
         expect("exported", mmc("net.veltra.svc.WAP", "access.apn"), "internet");
-        // A settings document in a lent buffer, and ranges outside it.
-        static uint8_t document[] = {0x02, 0x00, 0x00, 0x6A, 0x00, 0x45, 0x01};
-        u32 handle = DevNativeBufferLend(document, sizeof document);
+        // A management document in a lent buffer runs; ranges outside it, and bytes that are
+        // no management document's markup, run nothing.
+        static char document[] = "<mmc><method name=\"commit\" id=\"1\"/></mmc>";
+        u32 handle = DevNativeBufferLend(document, sizeof document - 1);
         KCHECK(handle);
-        int32_t last = 0;
-        KCHECK(call(klvn_native_runMMCDocument, {handle, sizeof document}) == 0);
-        KCHECK(nq_mmc_standin_documents(&last) == 1 && last == int32_t(sizeof document));
-        KCHECK(s32(call(klvn_native_runMMCDocument, {handle, sizeof document + 1})) == -1);
+        KCHECK(call(klvn_native_runMMCDocument, {handle, sizeof document - 1}) == 0);
+        KCHECK(s32(call(klvn_native_runMMCDocument, {handle, sizeof document})) == -1);
         KCHECK(s32(call(klvn_native_runMMCDocument, {handle + 1, 1})) == -1);
         KCHECK(s32(call(klvn_native_runMMCDocument, {handle, 0})) == -1);
         DevNativeBufferReturn(handle);
         KCHECK(s32(call(klvn_native_runMMCDocument, {handle, 1})) == -1);
-        KCHECK(nq_mmc_standin_documents(&last) == 1);
+        static uint8_t other[] = {0x02, 0x00, 0x00, 0x6A, 0x00, 0x45, 0x01}; // WBXML of no kind
+        handle = DevNativeBufferLend(other, sizeof other);
+        KCHECK(s32(call(klvn_native_runMMCDocument, {handle, sizeof other})) == -1);
+        DevNativeBufferReturn(handle);
         char empty[4] = "xyz";
         KCHECK(DevConfigDefault("browser:any", empty, sizeof empty) == 0 && empty[0] == 0);
     });

@@ -6,9 +6,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "browser/engine/browser/neighbours/request_calls.h"
 #include "browser/engine/framework/cache/cache_policy.h"
+#include "browser/engine/framework/netinet/certstor.h"
 #include "browser/framework/common/nq_fs.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/core/init_object.h"
@@ -605,4 +607,115 @@ TEST_F(CachePolicy, RevalidationListenersHearEveryInvalidatedBody) {
     ASSERT_NE(store("http://t/z", "zed"), nullptr);
     CacheInvalidateObject("http://t/z");
     EXPECT_EQ(gHeard, "");
+}
+
+namespace {
+
+// A chain of one certificate with the subject, as a secure response brings it.
+NqMID* chain_of(const char* subject) {
+    NqMID* record = NqMidNew(int32_t(sizeof(CertInfo)));
+    auto* info = static_cast<CertInfo*>(NqMidGetPtr(record));
+    *info = {};
+    info->version = 3;
+    info->subject = NqMidFromCString(subject, 4);
+    return CertStoreAdd(record);
+}
+
+CacheHandle store_secure(const std::string& url, const std::string& body, uint8_t priority) {
+    NqMID* u = mid(url);
+    NqMID* b = NqMidFromBytes(body.data(), int32_t(body.size()), 0);
+    NqMID* chain = chain_of("/CN=secure.test");
+    CacheHandle e = NewCacheHandle(u, 200, 0, b, nullptr, priority, 600, 1, 106, nullptr, 0,
+                                   false, 0, chain, nullptr);
+    CertStoreFree(chain);
+    NqMidUnref(u);
+    NqMidUnref(b);
+    return e;
+}
+
+std::string present(const std::vector<std::string>& urls) {
+    std::string s;
+    for (const std::string& u : urls)
+        s += find(u) ? "+" : "-";
+    return s;
+}
+
+} // namespace
+
+// Within an entry limit the most important entries stay (lowest priority value, newest first
+// among equal ones); an entry with certificates goes whatever its priority; a saved page stays
+// even when it was not kept. Within a byte limit an entry too big for what is left goes while a
+// smaller, less important one still fits. The kept entries keep their priorities.
+TEST_F(CachePolicy, ARebalanceKeepsTheMostImportantEntriesWithinTheLimits) {
+    CertStoreStart();
+    const std::vector<std::string> urls = {"http://a.test/home", "https://a.test/secure",
+                                           "http://a.test/under", "http://a.test/old",
+                                           "http://a.test/new", "http://a.test/saved"};
+    auto fill = [&](size_t big) {
+        for (CacheHandle e = FirstCacheHandle(); e; e = FirstCacheHandle())
+            NqCacheGlobal()->deleteEntry(e);
+        ASSERT_NE(store(urls[0], "h", 0xF2), nullptr);
+        ASSERT_NE(store_secure(urls[1], "s", 0xF2), nullptr);
+        ASSERT_NE(store(urls[2], std::string(big, 'u'), 0xF3), nullptr);
+        CacheHandle saved = store(urls[5], "z", 0xF4); // the oldest of 0xF4
+        ASSERT_NE(saved, nullptr);
+        SetCacheSnapVar(saved, 1);
+        gNow += 5;
+        ASSERT_NE(store(urls[3], "o", 0xF4), nullptr);
+        gNow += 5;
+        ASSERT_NE(store(urls[4], "n", 0xF4), nullptr);
+    };
+    // Three entries: home, under, new.
+    fill(1);
+    ASSERT_TRUE(NqConfigSetInt("phone:cache.maxentries", 3));
+    EXPECT_EQ(CacheRebalance(), 2);
+    EXPECT_EQ(present(urls), "+-+-++");
+    EXPECT_EQ(GetCachePriority(find(urls[0])), 0xF2);
+    EXPECT_EQ(GetCachePriority(find(urls[2])), 0xF3);
+    NqConfigDelete("phone:cache.maxentries");
+    // Bytes for home and the small entries only: the big page under the home page goes.
+    fill(20000);
+    int32_t room = GetCacheSize(find(urls[0])) + GetCacheSize(find(urls[3])) +
+                   GetCacheSize(find(urls[4])) + GetCacheSize(find(urls[5])) + 1;
+    ASSERT_LT(room, GetCacheSize(find(urls[2])));
+    ASSERT_TRUE(NqConfigSetInt("phone:cache.maxspace", room));
+    CacheRebalance();
+    EXPECT_EQ(present(urls), "+--+++");
+    NqConfigDelete("phone:cache.maxspace");
+    // Without limits every entry without certificates stays, and after a restart too.
+    fill(1);
+    EXPECT_EQ(CacheRebalance(), 1);
+    restart();
+    EXPECT_EQ(present(urls), "+-++++");
+    SetCacheSnapVar(find(urls[5]), 0);
+    EXPECT_EQ(CertStoreCount(), 0);
+}
+
+// A copy under another URI: the same body (in a block of its own), key, type, certificates and
+// file name, no final URL; the original stays. A second copy to the same URI and key is refused
+// and leaves the first; both read back after a restart.
+TEST_F(CachePolicy, ACopiedEntryIsAnEntryOfItsOwn) {
+    CertStoreStart();
+    CacheHandle from = store_secure("https://a.test/from", "the body", 0xF3);
+    ASSERT_NE(from, nullptr);
+    SetCacheKey(from, 7);
+    NqMID* to = mid("https://b.test/to");
+    CacheHandle copy = CacheCopyEntry(from, to);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(body_of(copy), "the body");
+    EXPECT_NE(GetCacheData(copy), GetCacheData(from));
+    EXPECT_EQ(GetCacheKey(copy), 7u);
+    EXPECT_EQ(GetCachePriority(copy), 0xF3);
+    EXPECT_EQ(GetCacheFinalUrl(copy), nullptr);
+    NqMID* chain = GetCacheCertificates(copy);
+    ASSERT_NE(chain, nullptr);
+    EXPECT_STREQ(CertInfoText(static_cast<CertInfo*>(NqMidGetPtr(chain)), 5), "/CN=secure.test");
+    CertStoreFree(chain);
+    EXPECT_EQ(CacheCopyEntry(from, to), nullptr);
+    EXPECT_EQ(CacheCopyEntry(from, nullptr), nullptr);
+    NqMidUnref(to);
+    restart();
+    EXPECT_EQ(body_of(FindCacheHandleByName("https://a.test/from", 7)), "the body");
+    EXPECT_EQ(body_of(FindCacheHandleByName("https://b.test/to", 7)), "the body");
+    EXPECT_EQ(CertStoreCount(), 0);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/netinet/certstor.h"
 #include "browser/engine/framework/request/cache_request.h"
 #include "browser/engine/framework/request/request_calls_later.h"
 #include "browser/framework/common/nq_fs.h"
@@ -308,3 +309,62 @@ TEST_F(Revalidation, StreamedBodiesAreStoredAndServedAfterA304) {
 }
 
 } // namespace
+
+// A chain of one certificate with the subject, as the HTTP client leaves it on a document.
+static NqMID* chain_of(const char* subject) {
+    NqMID* record = NqMidNew(int32_t(sizeof(CertInfo)));
+    auto* info = static_cast<CertInfo*>(NqMidGetPtr(record));
+    *info = {};
+    info->version = 3;
+    info->subject = NqMidFromCString(subject, 4);
+    return CertStoreAdd(record);
+}
+
+// After a 304 the kept copy's certificate chain is the document's, in place of the one the
+// revalidating connection brought; any other answer keeps its connection's own. Every holder
+// reference goes back.
+TEST_F(Revalidation, A304ServesTheCopysCertificatesInPlaceOfTheConnections) {
+    CertStoreStart();
+    static const RequestBlockTable block = {
+        [](NqMID* action, int32_t status, NqMID*) {
+            auto* a = static_cast<RequestAction*>(NqMidLock(action));
+            NqMID* chain = word_ptr<NqMID>(a->document.certificatesMID);
+            outcome() += "ok " + std::to_string(status) + " " +
+                         (chain ? CertInfoText(static_cast<CertInfo*>(NqMidGetPtr(chain)), 5)
+                                : "<none>") +
+                         ";";
+            NqMidUnlock(action);
+        },
+        on_failure};
+    for (int32_t status : {304, 200}) {
+        SCOPED_TRACE(status);
+        for (CacheHandle e = FirstCacheHandle(); e; e = FirstCacheHandle())
+            NqCacheGlobal()->deleteEntry(e);
+        // Stored from a connection whose chain names the first server.
+        begin("https://shop.test/cart");
+        {
+            auto* a = static_cast<RequestAction*>(NqMidLock(action_));
+            a->document.certificatesMID = ptr_word(chain_of("/CN=stored.test"));
+            NqMidUnlock(action_);
+        }
+        answer(200, "Content-Type: text/plain\r\nCache-Control: max-age=60\r\nETag: \"v1\"\r\n",
+               "kept");
+        gNow += 120;
+        begin("https://shop.test/cart");
+        {
+            auto* a = static_cast<RequestAction*>(NqMidLock(action_));
+            a->block = ptr_word(&block);
+            a->document.certificatesMID = ptr_word(chain_of("/CN=fresh.test"));
+            NqMidUnlock(action_);
+        }
+        EXPECT_EQ(sent().ifNoneMatch, "\"v1\"");
+        answer(status, status == 304 ? "ETag: \"v1\"\r\n" : "Content-Type: text/plain\r\n",
+               status == 304 ? "" : "new");
+        EXPECT_EQ(outcome(),
+                  status == 304 ? "starting;ok 200 /CN=stored.test;" : "ok 200 /CN=fresh.test;");
+        release();
+    }
+    for (CacheHandle e = FirstCacheHandle(); e; e = FirstCacheHandle())
+        NqCacheGlobal()->deleteEntry(e);
+    EXPECT_EQ(CertStoreCount(), 0) << "a holder reference was lost";
+}

@@ -645,6 +645,44 @@ TEST_F(RequestRoad, TheActionCarriesTheRequestsOptions) {
     }
 }
 
+// Option B's 4-bit value becomes the action's cache flags, bit 5 their bit 4; bit 4 leaves the
+// redirects to the owner and bit 6 keeps no credential marks; a copy of the request carries
+// them. Bits outside 4-6 change nothing.
+TEST_F(RequestRoad, OptionBitsBReachTheActionsCacheFlagsAndControlOptions) {
+    const struct {
+        uint32_t value, bits;
+        uint8_t cacheFlags, controlOptions;
+    } cases[] = {
+        {0, 0, 0, 0},
+        {0x5, 0, 0x5, 0},
+        {0x1F, 0x8F, 0xF, 0}, // only the low four bits of the value; bits 0-3 and 7 of "bits"
+        {0, 0x10, 0, kReqNoRedirects},
+        {0x2, 0x20, 0x12, 0},
+        {0, 0x40, 0, kReqNoAuthMarks},
+        {0x8, 0x70, 0x18, kReqNoRedirects | kReqNoAuthMarks},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.value) + " " + std::to_string(c.bits));
+        auto* model = new NqHTTPRequest;
+        model->setOptionValue(c.value);
+        model->setOptionBits(c.bits);
+        for (NqHTTPRequest* r : {model, new NqHTTPRequest(0, *model, 0)}) {
+            ASSERT_TRUE(r->Get((kPeer + "/cl100").c_str(), 512, nullptr));
+            ASSERT_TRUE(r->action());
+            {
+                ActionLock a(r->action());
+                EXPECT_EQ(a->request.cacheFlags, c.cacheFlags);
+                EXPECT_EQ(a->controlOptions & (kReqNoRedirects | kReqNoAuthMarks),
+                          c.controlOptions);
+            }
+            r->Abort(true);
+            r->Release();
+        }
+    }
+    while (NqEvent_DispatchOne()) {
+    }
+}
+
 // With option bit 0 the manager's feedback on the action reaches the request in the order the
 // action lives it, a failure included; without it nothing does. The request is let go once its
 // action finished (it would stay held by the action otherwise).

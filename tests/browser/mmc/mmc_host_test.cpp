@@ -11,6 +11,7 @@
 #include "browser/engine/framework/mmc/mmc.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/prov/mmc/nq_mmc.h"
 #include "tests/browser/event_fixture.h"
 
 namespace {
@@ -194,3 +195,25 @@ TEST_F(Mmc, OnlyTheListedObjectsAreReached) {
 }
 
 } // namespace
+
+// The device port's document (markup as the Java side received it) is compiled and run by the
+// module: its write reaches the settings. No document, one that is not markup, and markup that
+// is no management document run nothing.
+TEST_F(Mmc, ADocumentTheDevicePortIsHandedRunsInTheModule) {
+    const std::string doc = "<mmc><method name=\"write\" id=\"1\" object=\"browser:client.id\" "
+                            "value=\"port-9\"/></mmc>";
+    EXPECT_EQ(NqMMCRunDocument(reinterpret_cast<const uint8_t*>(doc.data()), int32_t(doc.size())),
+              0);
+    EXPECT_EQ(g_settings["browser:client.id"], "port-9");
+    EXPECT_EQ(g_commits, 1); // the session ended with the document
+    EXPECT_FALSE(MmcSessionOpen());
+    const std::string deck = "<wml><card id=\"c\"><p>x</p></card></wml>";
+    const uint8_t wbxml[] = {0x02, 0x00, 0x00, 0x6A, 0x00, 0x45, 0x01};
+    EXPECT_EQ(NqMMCRunDocument(nullptr, 4), -1);
+    EXPECT_EQ(NqMMCRunDocument(wbxml, 0), -1);
+    EXPECT_EQ(NqMMCRunDocument(reinterpret_cast<const uint8_t*>(deck.data()),
+                               int32_t(deck.size())),
+              -1);
+    EXPECT_EQ(NqMMCRunDocument(wbxml, int32_t(sizeof wbxml)), -1);
+    EXPECT_EQ(g_commits, 1);
+}

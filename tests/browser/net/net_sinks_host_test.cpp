@@ -162,13 +162,13 @@ TEST_F(NetSinks, TheWapSinkRoutesEachCode) {
         {79, 0, true, ""},
         {8, 0, true, ""},  // the agents' sessions renewed (none here)
         {10, 3, true, ""}, // the agents on the access point fail their requests
-        {17, 5, true, "CacheClearMarks;PushBearerChanged;bearerchanged;"},
-        {44, 0x00070002, true, "CacheClearMarks;PushBearerChanged;bearerchanged;"},
+        {17, 5, true, ""}, // a bearer up: the cache's marks (DeviceEvents... below)
+        {44, 0x00070002, true, ""},
         {19, 0x00010004, true, ""}, // the agents on the bearer torn down
         {45, 0x00030001, true, ""},
         {71, 0, true, ""}, // no "data": a null handle, no agent's step
         {72, 0, true, ""}, // no "data": no reply to hand on
-        {76, 9, true, "CacheSetClock 9;"},
+        {76, 9, true, ""}, // the cache's clock (no cache runs here)
         {80, 0, true, ""},            // no session: nothing to abort
         {3005, 0x02010B84, true, ""}, // the adapter's stacks told (none here)
         {74, 1, false, ""},
@@ -184,14 +184,58 @@ TEST_F(NetSinks, TheWapSinkRoutesEachCode) {
     EXPECT_EQ(new_asserts(), 0u) << DevAssertLast().expression;
 }
 
+// A bearer that comes up (17) or changes (44), posted as the device posts it, reaches the
+// request manager through the WAP sink: every cache entry loses its mark, and the entries stay.
+// A socket event and a push suspension change nothing of the cache.
 TEST_F(NetSinks, DeviceEventsReachTheirSinksThroughTheLegacyRouting) {
-    EXPECT_EQ(NqEvent_PostLegacy(17, 0), 0);
-    EXPECT_EQ(NqEvent_PostLegacy(44, 0x00050001), 0);
+    CacheProbe cache;
+    ASSERT_TRUE(cache.running());
+    const char* const urls[] = {"http://a.test/1", "http://a.test/2"};
+    auto mark_all = [&] {
+        for (const char* url : urls) {
+            ASSERT_TRUE(cache.has(url) || cache.store(url));
+            MarkCacheHandle(NqCacheGlobal()->find(url), true);
+        }
+    };
+    auto marks = [&] {
+        std::string m;
+        for (const char* url : urls)
+            m += GetCacheMark(NqCacheGlobal()->find(url)) ? "m" : "-";
+        return m;
+    };
+    mark_all();
     EXPECT_EQ(NqEvent_PostLegacy(21, 7), 0);
     EXPECT_EQ(NqEvent_PostLegacy(27, 0), 0);
     drain();
-    EXPECT_EQ(calls(), "CacheClearMarks;PushBearerChanged;bearerchanged;CacheClearMarks;"
-                       "PushBearerChanged;bearerchanged;");
+    EXPECT_EQ(marks(), "mm");
+    for (int32_t value : {0, 0x00050001}) {
+        SCOPED_TRACE(value);
+        mark_all();
+        EXPECT_EQ(NqEvent_PostLegacy(value ? 44 : 17, value), 0);
+        drain();
+        EXPECT_EQ(marks(), "--");
+        for (const char* url : urls)
+            EXPECT_TRUE(cache.has(url)) << url;
+    }
+    EXPECT_EQ(calls(), "");
+}
+
+// The network's time (76) sets the cache's clock: a time two minutes back empties the cache
+// of its removable entries, one a minute ahead keeps the fresh entries.
+TEST_F(NetSinks, TheNetworksTimeMovesTheCachesClock) {
+    CacheProbe cache;
+    ASSERT_TRUE(cache.running());
+    const uint32_t now = 1700000000; // the network's time before the entry is stored
+    bool handled = false;
+    deliver(76, now, &handled);
+    ASSERT_TRUE(cache.store("http://a.test/kept"));
+    deliver(76, now + 60, &handled);
+    EXPECT_TRUE(handled);
+    EXPECT_LE(CacheClockNow() - (now + 60), 2u); // a slow machine's seconds may pass
+    EXPECT_TRUE(cache.has("http://a.test/kept"));
+    deliver(76, now - 120, &handled);
+    EXPECT_LE(CacheClockNow() - (now - 120), 2u);
+    EXPECT_FALSE(cache.has("http://a.test/kept"));
 }
 
 TEST_F(NetSinks, PostedStepsCarryTheirData) {

@@ -13,6 +13,7 @@
 #include "browser/engine/browser/dialog/nav_dialog.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/cache/cache_policy.h"
+#include "browser/engine/framework/compiler/compiler.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/mmc/mmc.h"
 #include "browser/engine/framework/net/proxy/proxy_find.h"
@@ -69,8 +70,14 @@ bool proxy_takes_challenge(NqNetProxyInstance*, NqMID* headers) {
     gProxyChallenges++;
     return MimeHeaderSetP(headers, 41);
 }
-void count_start(NqNetProxyInstance*, NqMID*) {
+NqMID* gLastStarted;
+std::string gLastUrl;
+void count_start(NqNetProxyInstance*, NqMID* action) {
     gStarts++;
+    gLastStarted = action;
+    auto* a = static_cast<RequestAction*>(NqMidLock(action));
+    gLastUrl = text(word_ptr<NqMID>(a->request.urlMID));
+    NqMidUnlock(action);
 }
 void count_disconnect(NqNetProxyInstance*) {
     gDisconnects++;
@@ -294,6 +301,102 @@ TEST_F(Responses, AConflictDetourEndsAtTheActionsOwnConsumers) {
         MmcAbort(); // a reply still in flight goes
         drain();
         EXPECT_FALSE(MmcReplyInFlight());
+        RequestRelease(action_);
+        action_ = nullptr;
+        drain();
+    }
+    NqConfigDelete("browser:domain.trusted");
+}
+
+// A consumer that lets go of its action inside its own end: the action still ends as a release
+// does (its requester freed), once the calls that held it return.
+int32_t gRequesterFreed;
+void free_requester(NqMID* requester) {
+    gRequesterFreed++;
+    NqMidUnref(requester);
+}
+void release_on_success(NqMID* action, int32_t status, NqMID* headers) {
+    on_success(action, status, headers);
+    RequestRelease(action);
+}
+void release_on_failure(NqMID* action, int32_t code, NqMID* headers) {
+    on_failure(action, code, headers);
+    RequestRelease(action);
+}
+const RequestBlockTable kReleasingBlock = {release_on_success, release_on_failure};
+
+TEST_F(Responses, AnActionReleasedInItsOwnEndIsDestroyedAsAReleaseDoes) {
+    for (int32_t last : {0x80, 0x80 | 7}) {
+        SCOPED_TRACE(last);
+        outcome().clear();
+        gRequesterFreed = 0;
+        RequestAction r = record("http://a.test/page", 'x', proxy_, true);
+        r.block = ptr_word(&kReleasingBlock);
+        r.requesterMID = ptr_word(NqMidNew(4));
+        r.requesterFree = fn_word(free_requester);
+        NqMID* action = RequestStart(&r); // the consumer's to release
+        drain();
+        NqMID* h = MimeHeaderNew();
+        MimeHeaderSetString(h, kHeaderContentType, "text/plain");
+        ResponseStart(action, 200, h, 2);
+        NqMID* data = NqMidFromChars("ok", 2, 4);
+        ResponseData(action, data, 2, last);
+        NqMidUnref(data);
+        MimeHeaderFree(h);
+        drain();
+        EXPECT_EQ(outcome(), last == 0x80 ? "ok 200 ok;" : "fail 7;");
+        EXPECT_EQ(gRequesterFreed, 1);
+    }
+}
+
+// The status URI's answer to a management reply: a compiled deck (type 10) holding another
+// management document runs as the next document, whose reply goes out in turn; one whose root
+// is no management document, or plain text, ends the session with nothing more posted.
+TEST_F(Responses, AManagementDocumentInTheStatusAnswerRunsNext) {
+    const std::string kDoc = "<mmc status-uri=\"http://a.test/status\">"
+                             "<method name=\"open\" id=\"1\" reportstatus=\"true\"/></mmc>";
+    auto compiled = [](const std::string& xml) {
+        NqMID* m = NqMidFromBytes(xml.data(), int32_t(xml.size()), 0);
+        EXPECT_EQ(CompileMarkup(0, m), 0) << xml;
+        std::string b(static_cast<const char*>(NqMidGetPtr(m)), size_t(NqMidGetSize(m)));
+        NqMidUnref(m);
+        return b;
+    };
+    const std::string kNext = compiled("<mmc status-uri=\"http://a.test/status2\">"
+                                       "<method name=\"disconnect\" id=\"9\" "
+                                       "reportstatus=\"true\"/></mmc>");
+    const std::string kDeck = compiled("<wml><card id=\"c\"><p>hi</p></card></wml>");
+    struct {
+        const char* name;
+        const char* type;
+        const std::string* body;
+        int32_t starts;  // the page, the first reply, and the next document's
+        std::string url; // of the last action started
+    } rows[] = {
+        {"a compiled management document", "application/vnd.wap.wmlc", &kNext, 3,
+         "http://a.test/status2"},
+        {"a compiled deck", "application/vnd.wap.wmlc", &kDeck, 2, "http://a.test/status"},
+        {"text", "text/plain", &kDoc, 2, "http://a.test/status"},
+    };
+    ASSERT_TRUE(NqConfigSetString("browser:domain.trusted", "http:a.test"));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        outcome().clear();
+        gStarts = 0;
+        begin("http://a.test/page");
+        answer(409, "Content-Type: application/vnd.tessaly.mmc-xml\r\n", kDoc);
+        ASSERT_EQ(gStarts, 2);
+        ASSERT_TRUE(MmcReplyInFlight());
+        NqMID* page = action_;
+        action_ = gLastStarted; // the reply
+        answer(200, (std::string("Content-Type: ") + row.type + "\r\n").c_str(), *row.body);
+        action_ = page;
+        EXPECT_EQ(gStarts, row.starts);
+        EXPECT_EQ(gLastUrl, row.url);
+        EXPECT_EQ(MmcReplyInFlight(), row.starts == 3);
+        MmcAbort();
+        drain();
+        EXPECT_EQ(outcome(), "fail 25;"); // the held page request, cancelled with the session
         RequestRelease(action_);
         action_ = nullptr;
         drain();

@@ -1,8 +1,7 @@
 // What the engine's entry points and navigation contexts use of the request layer, the cache,
 // cookies, authentication, proxies and remote management: the request records and calls of
 // the request layer (request_action.h), and the calls of the cache, cookies, authentication
-// and remote management; request_standin.cpp gives remote management's start of a document in
-// its least form (the call logged) until its replies to the status URI land.
+// and remote management (its start of a document: mmc.h).
 #pragma once
 
 #include <cstdint>
@@ -17,7 +16,3 @@
 #include "browser/engine/framework/request/response/retry_after.h"
 
 struct NqMID;
-
-// Remote management: the document of the provisioning boot answer (its abort: mmc.h; the
-// cache's calls: cache_policy.h; the Retry-After list: retry_after.h).
-void MmcStartRequest(const RequestResult* document);

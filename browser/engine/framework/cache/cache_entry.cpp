@@ -224,6 +224,46 @@ CacheHandle NewCacheHandle(NqMID* uri, int32_t status, uint32_t key, NqMID* body
     return c->find(text) == e ? e : nullptr;
 }
 
+CacheHandle CacheCopyEntry(CacheHandle from, NqMID* uri) {
+    NqCache* c = cache();
+    if (!c || !from || !uri) return nullptr;
+    const char* text = static_cast<const char*>(NqMidGetPtr(uri));
+    if (!text || !memchr(text, 0, size_t(NqMidGetSize(uri)))) return nullptr;
+    CacheHeader h;
+    CacheInfo info;
+    if (!CacheGetHeader(from, &h) || !CacheGetInfo(from, &info)) return nullptr;
+    NqCache::Hold hold(c);
+    if (CacheHandle there = c->find(text)) {
+        if (there == from) return nullptr;
+        CacheHeader th;
+        if (CacheGetHeader(there, &th) && th.key == h.key) return nullptr; // kept as it is
+        c->deleteEntry(there); // one entry a URI
+    }
+    NqMID* body = c->getSegment(from, kSegBody);
+    NqMID* certs = c->getSegment(from, kSegCerts);
+    NqMID* name = c->getSegment(from, kSegFileName);
+    NqMID* key_copy = NqMidFromCString(text, 4);
+    CacheHandle e = key_copy ? c->newEntry(key_copy) : nullptr;
+    h.pins = 0; // the copy's own users pin it
+    uint8_t hb[kHeaderSize], ib[kInfoSize];
+    CacheHeaderWrite(&h, hb);
+    CacheInfoWrite(&info, ib);
+    // The body's bytes are written into the copy's own segment: the copy shares no block.
+    bool ok = e && c->writeSegment(e, kSegHeader, hb, kHeaderSize) &&
+              c->writeSegment(e, kSegInfo, ib, kInfoSize) && write_block(c, e, kSegBody, body) &&
+              write_block(c, e, kSegCerts, certs) && write_block(c, e, kSegFileName, name) &&
+              c->flushEntry(e);
+    NqMidUnref(body);
+    NqMidUnref(certs);
+    NqMidUnref(name);
+    if (!ok) {
+        if (e) c->deleteEntry(e);
+        return nullptr;
+    }
+    CacheWriteChecked();
+    return c->find(text) == e ? e : nullptr;
+}
+
 NqMID* GetCacheData(CacheHandle e) {
     NqCache* c = cache();
     NqMID* d = c && e ? c->getSegment(e, kSegBody) : nullptr;

@@ -77,6 +77,12 @@ NqMID* CacheCertsEncode(NqMID* chain);
 NqMID* CacheCertsDecode(const uint8_t* bytes, int32_t length);
 bool CacheCertsValid(const uint8_t* bytes, int32_t length);
 
+// A copy of the entry under another URI (its header with the same request key, body, info,
+// certificates and file name; no final URL): the new entry, or null when an entry of the same
+// key is there already (it stays as it is) or the copy cannot be written. An entry of the URI
+// with another key is replaced.
+CacheHandle CacheCopyEntry(CacheHandle entry, NqMID* uri);
+
 // Reading. The blocks come with one more reference (the caller's) unless said otherwise.
 NqMID* GetCacheData(CacheHandle entry); // without a reference
 NqMID* GetCacheUrl(CacheHandle entry);
@@ -152,6 +158,18 @@ uint32_t CacheClockNow();
 void CacheSetClockSource(uint32_t (*now)()); // also forgets a network time
 void CacheClockSet(uint32_t seconds);
 void CacheClockChanged(uint32_t seconds);
+
+// The cache brought within "phone:cache.maxspace" and "phone:cache.maxentries": entries
+// without certificates are kept in order of importance (lowest priority value, newest first
+// among equal ones) while each fits in the bytes left and entries are left; every other entry
+// is deleted, every entry with certificates too. Saved pages and entries in use (pinned, or
+// their key or body held elsewhere) stay. The entries deleted.
+int32_t CacheRebalance();
+// Called by the device port right after it ran CacheRebalance; nothing more is done.
+void CacheNotifyRebalanced();
+
+// A bearer came up or changed: the mark bit of every entry is cleared. The entries changed.
+int32_t CacheClearMarks();
 
 // The policy's start: every entry's records checked once (broken ones deleted); an empty cache
 // starts its counters' clock afresh.

@@ -276,6 +276,19 @@ void CacheClockChanged(uint32_t seconds) {
     CachePurgeStale();
 }
 
+int32_t CacheClearMarks() {
+    NqCache* c = cache();
+    if (!c) return 0;
+    int32_t cleared = 0;
+    NqCache::Hold hold(c);
+    for (CacheHandle e = c->first(); e; e = c->next(e)) {
+        if (!GetCacheMark(e)) continue;
+        MarkCacheHandle(e, false);
+        cleared++;
+    }
+    return cleared;
+}
+
 void CacheLayerStart() {
     CachePolicyInit();
     if (!gReclaimer) gReclaimer = NqMemAddReclaimer(reclaim_hook, nullptr);

@@ -92,6 +92,11 @@ int32_t MmcEndSession();
 // retry header line); a session that ends without one cancels it, so its consumers hear 25.
 // False when not taken or when the document cannot be read (nothing is held).
 bool MmcStartHeldRequest(NqMID* action, const RequestResult* document);
+// The same for a document no page request waits on (the provisioning boot's answer, a
+// management document the engine was given): run, and its reply posted through the selection's
+// proxy for the status URI; a "retry" has nothing to send again (-168). False while a session
+// is open, a document runs or a reply is in flight, or when the document cannot be read.
+bool MmcStartRequest(const RequestResult* document);
 // The held request is forgotten (its reference dropped) when it is this one.
 void MmcForgetHeldRequest(NqMID* action);
 // The "retry" command: the held request sent again, a raw header line "HEADER: VALUE" added

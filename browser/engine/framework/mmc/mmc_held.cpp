@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr uint8_t kTypeMmcWbxml = 3, kTypeMmcXml = 4;
+constexpr uint8_t kTypeMmcWbxml = 3, kTypeMmcXml = 4, kTypeDeck = 10;
 constexpr int32_t kReplyMax = 16384;
 constexpr char kReplyId[] = "mmc-reply@handset";
 constexpr char kErrorDeckType[] = "text/vnd.wap.wml";
@@ -47,15 +47,17 @@ void release_proxy_when_idle() {
 // The document's bytes as WBXML: a management WBXML as it came, the XML kind compiled. A text
 // longer than the compiler takes is refused whole: its first part alone would run only some of
 // the commands and report them as the document's.
-bool read_document(const RequestResult* document, MmcDocument* out) {
+// A compiled deck (type 10) is taken as WBXML as it came too: the reader refuses it unless its
+// root is "mmc".
+bool read_document(const RequestResult* document, MmcDocument* out, bool deck = false) {
     NqMID* entity = word_ptr<NqMID>(document->entityMID);
-    if (!entity || (document->type != kTypeMmcWbxml && document->type != kTypeMmcXml)) return false;
+    bool compiled = document->type == kTypeMmcWbxml || (deck && document->type == kTypeDeck);
+    if (!entity || (!compiled && document->type != kTypeMmcXml)) return false;
     int32_t n = NqMidGetSize(entity);
     NqMID* copy = NqMidFromBytes(NqMidGetPtr(entity), n, 0);
     if (!copy) return false;
     int32_t leftOut = 0;
-    bool ok =
-        document->type == kTypeMmcWbxml || (CompileMarkup(0, copy, &leftOut) == 0 && leftOut == 0);
+    bool ok = compiled || (CompileMarkup(0, copy, &leftOut) == 0 && leftOut == 0);
     ok = ok &&
          MmcReadDocument(static_cast<const uint8_t*>(NqMidGetPtr(copy)), NqMidGetSize(copy), out);
     NqMidUnref(copy);
@@ -101,8 +103,8 @@ void show_error_deck(int32_t status, const char* statusUri) {
     NqMidUnref(content); // the request holds its own reference
 }
 
-// The status URI's answer: another management document runs next; a 2xx ends the session, any
-// other answer ends it with an error deck.
+// The status URI's answer: another management document (or a compiled deck that holds one)
+// runs next; a 2xx ends the session, any other answer ends it with an error deck.
 void reply_end(NqMID* action, int32_t status, NqMID*) {
     if (action != gReply) return;
     RequestResult document;
@@ -111,7 +113,7 @@ void reply_end(NqMID* action, int32_t status, NqMID*) {
         document = a->document;
     }
     bool taken = status >= 200 && status < 300;
-    bool next = taken && read_document(&document, &gDoc);
+    bool next = taken && read_document(&document, &gDoc, true);
     gReply = nullptr;
     if (!taken) show_error_deck(status, gDoc.statusUri);
     if (next)
@@ -178,6 +180,15 @@ bool MmcStartHeldRequest(NqMID* action, const RequestResult* document) {
     gHeld = action;
     gProxy = RequestGetProxy(action);
     if (gProxy) ProxyAddRef(gProxy);
+    run_document();
+    return true;
+}
+
+bool MmcStartRequest(const RequestResult* document) {
+    if (!document || MmcSessionOpen() || gRunning || gHeld || gReply) return false;
+    if (!read_document(document, &gDoc)) return false;
+    static const MmcHeldCalls kCalls = {MmcRetryHeld, MmcCancelHeld};
+    MmcSetHeldCalls(&kCalls);
     run_document();
     return true;
 }

@@ -238,6 +238,14 @@ void NqHTTPRequest::setCircuitControl(int32_t value) {
     fOptionsA = (fOptionsA & ~0xCu) | uint32_t(value) << 2;
 }
 
+void NqHTTPRequest::setOptionValue(uint32_t value) {
+    fOptionsB = (fOptionsB & ~0xFu) | (value & 0xF);
+}
+
+void NqHTTPRequest::setOptionBits(uint32_t bits) {
+    fOptionsB = (fOptionsB & 0xFu) | (bits & 0x70);
+}
+
 bool NqHTTPRequest::Get(const char* url, int32_t blockSize, MimeHeaderList* headers) {
     return start(kGet, url, nullptr, blockSize, headers);
 }

@@ -115,6 +115,11 @@ class NqHTTPRequest : public NqEventSink {
     void SetProxy(NqNetProxy* proxy); // the request manager's (referenced; nil: the selection)
     void SetUrlContext(NqMID* context);
     void setCircuitControl(int32_t value); // 0, 1 or 2
+    // Option bits B: the 4-bit value handed to the action (its cache flags: bypass, an expired
+    // entry answers too, do not store, cache a POST), and bits 4-6 (4 redirects left to the
+    // owner, 5 the cache flags' bit 4, 6 no credential bookkeeping); other bits are ignored.
+    void setOptionValue(uint32_t value);
+    void setOptionBits(uint32_t bits);
 
     // Of the running action (nil while idle): the URL answered, the server's certificate and
     // the connection's security (nil for a connection that is not secure).

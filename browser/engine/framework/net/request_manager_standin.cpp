@@ -454,7 +454,30 @@ struct NqRequestAction : public NqEventSink, private HttpResponseListener {
         if (attached() && fStream.end) fStream.end(fOwner, status);
     }
 
-    // Connects and writes the request: 0, or the failure's status.
+    // Asks the proxy on the open socket for a tunnel to HOST:PORT (CONNECT): true when it
+    // answers 2xx. Its answer is read a byte at a time up to the blank line, so nothing of what
+    // follows through the tunnel is taken; an answer over 8 KB, or one that is not 2xx, ends it
+    // (a proxy's own page never stands for the secure server's).
+    bool tunnel(const Url& u) {
+        char line[kHostMax + 64];
+        int n = snprintf(line, sizeof line, "CONNECT %s:%d HTTP/1.1\r\nHost: %s:%d\r\n\r\n", u.host,
+                         int(u.port), u.host, int(u.port));
+        if (n <= 0 || n >= int(sizeof line) || !write_all(fSocket, line, n)) return false;
+        char head[8192];
+        int32_t at = 0;
+        while (at < 4 || memcmp(head + at - 4, "\r\n\r\n", 4) != 0) {
+            if (at == int32_t(sizeof head) || read_waiting(fSocket, head + at, 1) != 1)
+                return false;
+            at++;
+        }
+        // "HTTP/1.x 2xx"
+        return at >= 12 && memcmp(head, "HTTP/1.", 7) == 0 && head[8] == ' ' && head[9] == '2' &&
+               head[10] >= '0' && head[10] <= '9' && head[11] >= '0' && head[11] <= '9';
+    }
+
+    // Connects and writes the request: 0, or the failure's status. An https URL through a
+    // proxy goes through a tunnel with TLS to the server itself; an http URL goes to the proxy
+    // in the absolute form.
     int32_t send() {
         Url u;
         uint32_t address = 0;
@@ -467,10 +490,11 @@ struct NqRequestAction : public NqEventSink, private HttpResponseListener {
         } else {
             port = u.port;
         }
+        bool tunnelled = fProxy && u.secure;
         Text head;
         head.add(kMethodNames[fMethod & 3]);
         head.add(" ");
-        if (fProxy) {
+        if (fProxy && !tunnelled) {
             head.add(fUrl, u.length - u.targetLength); // scheme and authority
             if (u.targetLength == 0 || u.target[0] != '/') head.add("/");
         } else if (u.targetLength == 0 || u.target[0] != '/') {
@@ -510,7 +534,8 @@ struct NqRequestAction : public NqEventSink, private HttpResponseListener {
         fSocket = DevSocketTCPOpen(kBearer, int32_t(address >> 16), int32_t(address & 0xFFFF),
                                    port, 0);
         if (fSocket < 0) return NqHTTPRequest::kErrorConnect;
-        if (u.secure && !fProxy) {
+        if (tunnelled && !tunnel(u)) return NqHTTPRequest::kErrorConnect;
+        if (u.secure) {
             int32_t failure = handshake(u.host);
             if (failure) return failure;
         }

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "browser/engine/framework/content/content_types.h"
+#include "browser/engine/framework/netinet/certstor.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/mime/mime_values.h"
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
@@ -225,7 +226,8 @@ void CacheCopyRelease(RequestWork* w) {
     NqMidUnref(word_ptr<NqMID>(w->cachedUri));
     MimeHeaderFree(word_ptr<NqMID>(w->cachedHeader));
     NqMidUnref(word_ptr<NqMID>(w->cachedEntity));
-    w->cachedUri = w->cachedHeader = w->cachedEntity = 0;
+    if (w->cachedCertificates) CertStoreFree(word_ptr<void>(w->cachedCertificates));
+    w->cachedUri = w->cachedHeader = w->cachedEntity = w->cachedCertificates = 0;
     w->cachedRevalidate = 0;
     w->fromCachedCopy = 0;
 }
@@ -267,9 +269,9 @@ void CachePrepareConditional(NqMID* action) {
     char etag[48] = {};
     if (!GetCacheEtag(e, etag, int32_t(sizeof etag))) etag[0] = 0;
     if (!etag[0] && !lastModified) return;
-    NqMID *finalUrl = nullptr, *headers = nullptr, *body = nullptr;
+    NqMID *finalUrl = nullptr, *headers = nullptr, *body = nullptr, *certificates = nullptr;
     int32_t revalidate = 0;
-    if (!CacheEntryToResponse(e, &finalUrl, &headers, &body, nullptr, &revalidate)) return;
+    if (!CacheEntryToResponse(e, &finalUrl, &headers, &body, &certificates, &revalidate)) return;
     if (etag[0]) MimeHeaderSetString(sent, kHeaderIfNoneMatch, etag);
     if (lastModified) {
         char date[48];
@@ -281,6 +283,7 @@ void CachePrepareConditional(NqMID* action) {
     w->cachedUri = ptr_word(finalUrl);
     w->cachedHeader = ptr_word(headers);
     w->cachedEntity = ptr_word(body);
+    w->cachedCertificates = ptr_word(certificates);
     w->cachedRevalidate = revalidate ? 1 : 0;
 }
 

@@ -134,8 +134,9 @@ struct RequestWork {
     // Called with the action when its detour ends (function (action)), 0 none.
     uint32_t detourEnd;
     // An older cache entry's copy kept while the conditional request made from it runs
-    // (cache_request.h): its final URL (0 none), header list and body, one reference each.
-    uint32_t cachedUri, cachedHeader, cachedEntity;
+    // (cache_request.h): its final URL (0 none), header list and body, one reference each,
+    // and its certificate chain (0 none; a holder reference of the certificate store).
+    uint32_t cachedUri, cachedHeader, cachedEntity, cachedCertificates;
 };
 constexpr int32_t kStreamCopyMax = 65536;
 // detour: 0 none, 1 the detour's response is read and dropped, 2 its body is kept for the

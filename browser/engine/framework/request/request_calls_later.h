@@ -1,9 +1,9 @@
-// What the request actions and the manager use of the layers that come later (the user agent's
-// pending load is the navigation road's, browser/engine/browser/nav/nav.h): the new-action start
-// (local sources, cache, Retry-After), the handlers of replies, pushes and cache events, and the
-// response operations the HTTP client reports through. Until they land,
-// request_later_standin.cpp gives each its least form (the new-action start is
-// request_start.cpp's, the response operations are response/response_ops.cpp's).
+// What the request actions and the manager use of the layers built beside them (the user
+// agent's pending load is the navigation road's, browser/engine/browser/nav/nav.h): the
+// new-action start (local sources, cache, Retry-After: request_start.cpp) and the response
+// operations the HTTP client reports through (response/response_ops.cpp). The handlers of
+// network events are the cache's (cache_policy.h), the push layer's (push_sl_run.h) and the
+// legacy events' (nq_legacy_events.h).
 #pragma once
 
 #include <cstdint>
@@ -13,12 +13,8 @@ struct NqNetProxyInstance;
 
 // The kick's start of a new action (popped off the new queue, the queue's reference passed on).
 void RequestStartNew(NqMID* action);
-// Network events handed on by the manager (the WSP replies: request_wsp.h).
-void CacheClearMarks();
-void PushBearerChanged();
-void CacheSetClock(uint32_t seconds);
-// Legacy device event 15 with the text "bearerchanged".
-void NetPostBearerChanged();
+// The legacy device event the manager posts when a bearer came up or changed.
+constexpr int32_t kLegacyBearerChanged = 15;
 
 // The response operations the HTTP client reports through: the headers (0 refuses: the
 // request ends), a piece of the body (1 taken, 0 not yet, -1 refused; flag 0x80 ends the

@@ -6,6 +6,7 @@
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/net/proxy/proxy_find.h"
 #include "browser/engine/framework/push/push_receive.h"
+#include "browser/engine/framework/push/push_sl_run.h"
 #include "browser/engine/framework/request/auth_calls.h"
 #include "browser/engine/framework/request/auth_store.h"
 #include "browser/engine/framework/request/request_calls_later.h"
@@ -13,6 +14,7 @@
 #include "browser/engine/framework/request/request_queues.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_exceptions.h"
+#include "browser/framework/event/nq_legacy_events.h"
 #include "browser/framework/event/nq_timer.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/net/nq_net_sinks.h"
@@ -484,9 +486,11 @@ int32_t ReqManHandleEvent(int32_t code, void* pointer) {
         return 1;
     case 17:
     case 44:
+        // A bearer came up or changed: the marks of the cache's entries go, the service
+        // loadings waiting for a bearer are fetched, and the device side hears of the change.
         CacheClearMarks();
-        PushBearerChanged();
-        NetPostBearerChanged();
+        SlQueueRun();
+        NqEvent_PostLegacy(kLegacyBearerChanged, 0);
         return 1;
     case 49:
         ProxyClearFailures(int32_t(uintptr_t(pointer)));
@@ -495,7 +499,7 @@ int32_t ReqManHandleEvent(int32_t code, void* pointer) {
         RequestWspReply(static_cast<NqMID*>(pointer));
         return 1;
     case 76:
-        CacheSetClock(uint32_t(uintptr_t(pointer)));
+        CacheClockChanged(uint32_t(uintptr_t(pointer)));
         return 1;
     case 77:
         PushFromWsp(static_cast<NqMID*>(pointer));

@@ -73,7 +73,7 @@ void hand_group(NqMID* action, NqMID* data, bool last) {
     if (taken < 0 && !last && proxy && proxy->fMethods->CancelRequest)
         proxy->fMethods->CancelRequest(proxy, action);
     if (proxy) ProxyRelease(proxy);
-    NqMidUnref(action);
+    RequestRelease(action); // the hold
 }
 
 } // namespace
@@ -92,7 +92,7 @@ void RequestWspReply(NqMID* message) {
     int32_t size = NqMidGetSize(body);
     NqMidRef(action);
     if (ResponseStart(action, status, headers, size)) ResponseData(action, body, size, 0x80);
-    NqMidUnref(action);
+    RequestRelease(action); // the hold
     MimeHeaderFree(headers);
     NqMidUnref(body);
 }
@@ -132,7 +132,7 @@ void RequestWspSegment(NqMID* message) {
             NqMidUnref(body);
         }
         MimeHeaderFree(headers);
-        NqMidUnref(action);
+        RequestRelease(action); // the hold
         return;
     }
     if (type != kNagsReplyMiddle && type != kNagsReplyLast) {

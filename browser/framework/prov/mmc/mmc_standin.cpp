@@ -1,9 +1,10 @@
-// Stand-in for remote management until its module lands: it counts the documents and the
-// exchanges' calls it is given and answers 0 (or takes the data).
+// Stand-in for the management module's side of an exchange until the module runs its commands
+// on the exchange's provisioning session: it counts the exchanges' calls it is given and
+// answers 0 (or takes the data).
 #include "browser/framework/prov/mmc/nq_mmc.h"
 
 namespace {
-int32_t g_documents, g_last_length, g_taken, g_pending, g_content_ids;
+int32_t g_taken, g_pending, g_content_ids;
 int16_t g_abort;
 } // namespace
 
@@ -31,14 +32,3 @@ int32_t nq_mmc_standin_exchange(int32_t* pendingRuns, int16_t* lastAbort) {
     return g_taken;
 }
 
-int32_t NqMMCRunDocument(const uint8_t* document, int32_t length) {
-    if (!document || length <= 0) return -1;
-    g_documents++;
-    g_last_length = length;
-    return 0;
-}
-
-int32_t nq_mmc_standin_documents(int32_t* lastLength) {
-    if (lastLength) *lastLength = g_last_length;
-    return g_documents;
-}

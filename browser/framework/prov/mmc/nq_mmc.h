@@ -6,11 +6,11 @@
 
 struct NqMID;
 
-// Runs the document as a remote-management request: the module's answer (-1 for no document).
+// Runs the document (a management document's markup) as a remote-management request: it is
+// copied, compiled to WBXML and handed to the management module (mmc_bridge.cpp). 0 when the
+// module took it; -1 for no document, one that does not compile or is no management
+// document, or while the module runs another.
 int32_t NqMMCRunDocument(const uint8_t* document, int32_t length);
-
-// What the stand-in saw (mmc_standin.cpp): the documents run, and the last one's length.
-int32_t nq_mmc_standin_documents(int32_t* lastLength);
 
 // The management module's side of an exchange (its command handling is the module's own):
 // the response data handed over (false: refused), the pending commands run after a confirmed

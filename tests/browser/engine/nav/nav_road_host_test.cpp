@@ -14,6 +14,8 @@
 #include "browser/engine/framework/compiler/compiler.h"
 #include "browser/engine/framework/content/content_types.h"
 #include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/mmc/mmc.h"
+#include "browser/framework/common/nq_mid_utils.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_queues.h"
 #include "browser/engine/framework/util/vars.h"
@@ -446,27 +448,55 @@ TEST_F(NavRoad, AnUnsupportedTypeKeepsThePageAndOpensTheErrorDialog) {
     glue_standin_set_dialog_hook(nullptr);
 }
 
+// The settings a management document writes, kept here.
+std::string gManaged;
+int32_t managed_read(const char*, char*, int32_t) {
+    return kMmcKnownEmpty;
+}
+int32_t managed_write(const char* key, const char* value) {
+    gManaged += std::string(key) + "=" + (value ? value : "-") + ";";
+    return kMmcOk;
+}
+int32_t managed_commit() {
+    return kMmcOk;
+}
+
 // The documents that are no page (a management document 3, a cache operation 5, a connectivity
 // document 6) are taken and the page stays: no error dialog, no error page; the management
-// document goes to remote management with its type.
+// document is run by remote management (its write reaches the settings).
 TEST_F(NavRoad, DocumentsThatAreNoPageKeepThePage) {
     gDialogs.clear();
     glue_standin_set_dialog_hook(record_dialog);
+    static const MmcStore kManaged = {managed_read, managed_write, managed_commit};
+    MmcSetStore(&kManaged);
+    MmcReset();
+    gManaged.clear();
     // An empty cache operation: the root alone (libwbxml's tokens of the CO 1.0 type).
     const std::string co("\x03\x07\x6a\x00\x05", 5);
+    const std::string mmcXml =
+        "<mmc><method name=\"write\" id=\"1\" object=\"browser:client.id\" value=\"nav-3\"/></mmc>";
+    NqMID* compiled = NqMidFromBytes(mmcXml.data(), int32_t(mmcXml.size()), 0);
+    ASSERT_EQ(CompileMarkup(0, compiled), 0);
+    const std::string mmc(static_cast<const char*>(NqMidGetPtr(compiled)),
+                          size_t(NqMidGetSize(compiled)));
+    NqMidUnref(compiled);
     for (int32_t type : {3, 5, 6}) {
         SCOPED_TRACE(type);
-        clear_log();
         go("http://h.example/doc");
-        reply(gSent.back().action, 200, type, type == 5 ? co : std::string("\x03\x01\x6a\x00", 4),
+        reply(gSent.back().action, 200, type,
+              type == 5 ? co : type == 3 ? mmc : std::string("\x03\x01\x6a\x00", 4),
               "http://h.example/doc");
         loop();
         EXPECT_EQ(page(), kPage);
         EXPECT_FALSE(pending());
         EXPECT_EQ(var("e"), "") << "the error page was shown";
-        EXPECT_EQ(log().find("MmcStartRequest 3") != std::string::npos, type == 3) << log();
+        EXPECT_EQ(gManaged, type == 3 ? "browser:client.id=nav-3;" : "");
+        gManaged.clear();
     }
     EXPECT_TRUE(gDialogs.empty()) << "a document was refused as unsupported";
+    EXPECT_FALSE(MmcSessionOpen());
+    MmcReset();
+    MmcSetStore(nullptr);
     glue_standin_set_dialog_hook(nullptr);
 }
 

@@ -423,7 +423,7 @@ void fail_record(HttpReq* req, int32_t code) {
     NqMidRef(action);
     HttpReqRelease(req);
     ResponseFail(action, code);
-    NqMidUnref(action);
+    RequestRelease(action); // the hold
 }
 
 uint8_t scheme_of(const char* url) {

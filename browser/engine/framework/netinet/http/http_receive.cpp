@@ -483,7 +483,7 @@ bool deliver(HttpConn* c, HttpReq* head, int32_t flags) {
     NqMidRef(action);
     int32_t taken = ResponseData(action, block, count, flags);
     NqMidUnref(block);
-    NqMidUnref(action);
+    RequestRelease(action); // the hold
     if (taken < 0) {
         NqMidUnref(overflow);
         if (!(flags & 0x80)) HttpFailAll(c, kHttpErrCancelled, 0);
@@ -555,7 +555,7 @@ void message_end(HttpConn* c, bool close, int32_t error) {
     if (!last) last = NqMidNew(1);
     ResponseData(action, last, count, 0x80 | (error & 0x7F));
     NqMidUnref(last);
-    NqMidUnref(action);
+    RequestRelease(action); // the hold
 }
 
 void too_large(HttpConn* c) {
@@ -581,7 +581,7 @@ void too_large(HttpConn* c) {
     }
     ResponseData(action, block, count, 0x80 | kHttpErrTooLarge);
     NqMidUnref(block);
-    NqMidUnref(action);
+    RequestRelease(action); // the hold
 }
 
 // One adaptive read into the receive buffer: the bytes read, -12 or -22.
@@ -892,7 +892,7 @@ void HttpBearerReady(int32_t key, uint32_t value) {
         NqMidRef(action);
         HttpReqRelease(&r);
         ResponseFail(action, code);
-        NqMidUnref(action);
+        RequestRelease(action); // the hold
     }
 }
 
@@ -922,6 +922,6 @@ void HttpFailAll(HttpConn* c, int32_t code, int32_t reason) {
             ResponseFailRetry(action, code, false);
         }
         first = false;
-        NqMidUnref(action);
+        RequestRelease(action); // the hold
     }
 }

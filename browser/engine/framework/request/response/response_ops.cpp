@@ -7,6 +7,7 @@
 // navigation out of redirects) still reads the response to its end: the code is the action's
 // failure then, and the body is dropped.
 #include "browser/engine/framework/mime/mime_body.h"
+#include "browser/engine/framework/netinet/certstor.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/net/proxy/proxy_find.h"
@@ -291,8 +292,8 @@ NqMID* serve_copy(NqMID* action) {
 }
 
 // The end of a response that a 304 let the kept copy answer: the copy's body is the document
-// (a stream hears it in one piece), the entry lives its lifetime again, feedback entry 0 says
-// the body was revalidated.
+// (a stream hears it in one piece) and its certificate chain the document's, the entry lives
+// its lifetime again, feedback entry 0 says the body was revalidated.
 void end_from_copy(NqMID* action, const Consumers& c) {
     NqMID* headers = take_headers(action);
     NqMID* body;
@@ -301,6 +302,10 @@ void end_from_copy(NqMID* action, const Consumers& c) {
         RequestWork* w = a.work();
         body = word_ptr<NqMID>(w->cachedEntity);
         w->cachedEntity = 0;
+        if (a->document.certificatesMID)
+            CertStoreFree(word_ptr<void>(a->document.certificatesMID));
+        a->document.certificatesMID = w->cachedCertificates; // the copy's holder reference
+        w->cachedCertificates = 0;
         CacheCopyRelease(w);
         NqMidUnref(word_ptr<NqMID>(a->document.entityMID));
         a->document.entityMID = ptr_word(body);
@@ -320,7 +325,7 @@ void end_from_copy(NqMID* action, const Consumers& c) {
     if (c.feedback && c.feedback->finished) c.feedback->finished(action, 1, 200);
     MimeHeaderFree(headers);
     RequestRelease(action); // the running queue's
-    NqMidUnref(action);
+    RequestRelease(action); // the hold: the last reference ends as a release does
 }
 
 // A stream's copy of a whole body goes into the cache as a block consumer's body does; a copy
@@ -470,7 +475,7 @@ int32_t ResponseData(NqMID* action, NqMID* data, int32_t count, int32_t flags) {
         if (code && c.block && c.block->failure) c.block->failure(action, code, headers);
         else if (c.block && c.block->success) c.block->success(action, RequestGetStatus(action), headers);
         MimeHeaderFree(headers);
-        NqMidUnref(action);
+        RequestRelease(action); // the hold: the last reference ends as a release does
         return 1;
     }
     if (!code && failing) code = failing;
@@ -509,7 +514,7 @@ int32_t ResponseData(NqMID* action, NqMID* data, int32_t count, int32_t flags) {
     }
     MimeHeaderFree(headers);
     RequestRelease(action); // the running queue's
-    NqMidUnref(action);
+    RequestRelease(action); // the hold: the last reference ends as a release does
     return 1;
 }
 
@@ -521,7 +526,7 @@ void ResponseFail(NqMID* action, int32_t code) {
     finish(action);
     RequestDeliverFailure(action, code);
     RequestRelease(action);
-    NqMidUnref(action);
+    RequestRelease(action); // the hold: the last reference ends as a release does
 }
 
 // A failure the transport may have sent again: the network being reconfigured waits for the
