@@ -16,6 +16,7 @@
 
 #include "browser/engine/framework/cache/cache_policy.h"
 #include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/net/proxy/proxy_find.h"
 #include "browser/engine/framework/wapstack/wtls/wtls_layer.h"
 #include "browser/framework/event/nq_legacy_events.h"
 #include "browser/framework/net/nq_net_push.h"
@@ -880,6 +881,70 @@ TEST_F(Agents, SessionPushesReachTheDispatchAndTheConfirmedOneIsAcknowledged) {
     for (const std::string& d : raw_)
         aborted |= d.size() >= 3 && ((uint8_t(d[0]) >> 3) & 0x0F) == 4 && uint8_t(d[2]) == 0x03;
     EXPECT_TRUE(aborted) << "no Abort of TID 0x0103 among " << raw_.size();
+    app->Release();
+}
+
+// A gateway whose ConnectReply lists the poll method 0x51 (the Connect offers none): a signal's
+// poll goes as that method without a URI; a Reply other than 204 is a notification handed to the
+// push dispatch as a session push and the agent polls again (a signal kept meanwhile is taken
+// into the new poll), until a 204 ends the need. A poll of another status or a result of another
+// transaction changes nothing for the request slots.
+TEST_F(Agents, TheNotificationPollGoesToAGatewayThatListsItsMethod) {
+    // The poll's look for the default proxy reads the settings first; done here, before the
+    // session, so that reading them does not reload the proxy made below.
+    if (NqNetProxyInstance* d = ProxyGetDefault()) ProxyRelease(d);
+    NqNetProxyInstance* p = create();
+    ASSERT_TRUE(p);
+    p->fMethods->StartRequest(p, action("http://origin.test/warm"));
+    drain();
+    // ConnectReply: session 0x21, capabilities {extended methods: 0x51 "x-vd-gn"}, no headers.
+    const std::string caps = std::string("\x0A\x85\x51x-vd-gn\0", 11);
+    ASSERT_EQ(wsp(p)->state, kWspConnecting);
+    result(wsp(p), wsp(p)->connectHandle,
+           std::string("\x02\x21", 2) + char(caps.size()) + std::string(1, '\0') + caps);
+    drain();
+    Nags* n = agent(p);
+    ASSERT_TRUE(WspHasExtMethod(wsp(p), kWspGetNotify));
+    result(wsp(p), n->slots[0].handle, reply_pdu(0x20, "warm"));
+    drain();
+    g_handed.clear();
+    sent();
+    auto* app = new KeptPushes;
+    app->SetAppURI("x-wap-application:wml.ua");
+    NetWapPollNotify();
+    drain();
+    std::vector<std::string> pdus = sent();
+    ASSERT_EQ(pdus.size(), 1u);
+    EXPECT_EQ(pdus[0], std::string("\x51\x00", 2)) << "the poll method, no URI, no headers";
+    ASSERT_TRUE(n->pollWaiting);
+    EXPECT_FALSE(n->slots[0].url) << "the poll takes no request slot";
+    NetWapPollNotify(); // within the minute: kept
+    EXPECT_TRUE(n->receivedSignal);
+    drain();
+    EXPECT_TRUE(sent().empty()) << "one poll out at a time";
+    // The gateway's notification: 200 with an SI (WBXML).
+    const std::string si = std::string("\x02\x05\x6A\x00\x45\xC6\x0B\x03hi\x00\x01\x01", 14);
+    result(wsp(p), n->pollHandle, std::string("\x04\x20\x01\xAE", 4) + si);
+    EXPECT_EQ(n->pollTimer, 0u) << "the poll's minute ends with its result";
+    EXPECT_FALSE(n->receivedSignal);
+    EXPECT_TRUE(n->needs & kNeedsPoll) << "a notification came: poll again";
+    // The result came to the session straight: its WTP transaction is let go here.
+    WtpAbortAll(wsp(p)->wtp, 0, false);
+    drain();
+    ASSERT_EQ(app->got.size(), 1u);
+    EXPECT_EQ(app->got[0], "application/vnd.wap.sic " + si);
+    EXPECT_TRUE(g_handed.empty()) << "no reply to a request";
+    pdus = sent();
+    ASSERT_EQ(pdus.size(), 1u);
+    EXPECT_EQ(uint8_t(pdus[0][0]), kWspGetNotify) << "the next poll";
+    // Nothing more waits: 204 ends the need; nothing further goes out.
+    result(wsp(p), n->pollHandle, reply_pdu(0x24, ""));
+    EXPECT_FALSE(n->needs & kNeedsPoll);
+    EXPECT_FALSE(n->pollWaiting);
+    drain();
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(app->got.size(), 1u);
+    WtpAbortAll(wsp(p)->wtp, 0, false);
     app->Release();
 }
 
