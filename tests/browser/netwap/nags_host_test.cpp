@@ -831,10 +831,15 @@ class KeptPushes : public NqNetPushCollector {
             NqMidUnlock(data);
         }
         got.push_back(s);
+        WdpAddress from{};
+        if (txn->fSourceAddress && NqMidGetSize(txn->fSourceAddress) == int32_t(sizeof from))
+            memcpy(&from, NqMidGetPtr(txn->fSourceAddress), sizeof from);
+        senders.push_back(from);
         txn->AddRef();
         txn->ack(0);
     }
     std::vector<std::string> got;
+    std::vector<WdpAddress> senders; // length 0 when the push came without one
 };
 
 // Pushes over the open session, unconfirmed (class 0) and confirmed (class 1), sent by the gateway
@@ -857,6 +862,12 @@ TEST_F(Agents, SessionPushesReachTheDispatchAndTheConfirmedOneIsAcknowledged) {
     deliver();
     ASSERT_EQ(app->got.size(), 1u);
     EXPECT_EQ(app->got[0], type + si);
+    // Its sender is the session's gateway (what a trusted push's source is looked up by).
+    IPv4HostAddress gw{{127, 0, 0, 1}, 9201};
+    WdpAddress gateway{};
+    IP2WDP(&gw, &gateway);
+    ASSERT_EQ(app->senders.size(), 1u);
+    EXPECT_TRUE(WdpAddrEqual(&app->senders[0], &gateway));
     sent();
     EXPECT_TRUE(raw_.empty()) << "an unconfirmed push is not answered";
     // Invoke, class 1, TID 0x0102: the gateway gets an Ack (type 3) of that TID, responder bit set.
@@ -933,6 +944,10 @@ TEST_F(Agents, TheNotificationPollGoesToAGatewayThatListsItsMethod) {
     drain();
     ASSERT_EQ(app->got.size(), 1u);
     EXPECT_EQ(app->got[0], "application/vnd.wap.sic " + si);
+    IPv4HostAddress gw{{127, 0, 0, 1}, 9201};
+    WdpAddress gateway{};
+    IP2WDP(&gw, &gateway);
+    EXPECT_TRUE(WdpAddrEqual(&app->senders[0], &gateway)) << "the session's gateway sent it";
     EXPECT_TRUE(g_handed.empty()) << "no reply to a request";
     pdus = sent();
     ASSERT_EQ(pdus.size(), 1u);

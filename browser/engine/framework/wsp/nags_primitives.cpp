@@ -165,12 +165,13 @@ bool push_sequence(const uint8_t* h, int32_t length, uint16_t* number) {
 
 // A push handed to the push dispatch (event 77): the block head (kind, push id, the proxy, which
 // the block holds a reference of when there is one) and a copy of the push's bytes.
-void post_push(uint8_t kind, uint16_t pushID, NqNetProxyInstance* proxy, const uint8_t* data,
-               int32_t length) {
+void post_push(uint8_t kind, uint16_t pushID, NqNetProxyInstance* proxy, const WdpAddress* sender,
+               const uint8_t* data, int32_t length) {
     NqNetPushBlock head{};
     head.kind = kind;
     head.pushID = pushID;
     head.proxy = proxy;
+    if (sender && sender->addrLen && sender->addrLen <= MAX_WDP_ADDR_LEN) head.sender = *sender;
     NqMID* copy = NqMidNew(int32_t(sizeof head) + length);
     if (!copy) return;
     auto* bytes = static_cast<uint8_t*>(NqMidLock(copy));
@@ -200,7 +201,9 @@ void push_agent_push(Nags* n, const WapPrimitive* p) {
         CacheSetSavedWord(number);
         if (numbered) n->pushSeqSeen = 1;
     }
-    post_push(kWapPrimClPush, 0xFFFF, nullptr, data + 1, length - 1);
+    WdpAddress from{};
+    memcpy(&from, p->address, sizeof from);
+    post_push(kWapPrimClPush, 0xFFFF, nullptr, &from, data + 1, length - 1);
 }
 
 void handle_result(Nags* n, const WapPrimitive* p, int32_t slot) {
@@ -279,14 +282,15 @@ void poll_result(Nags* n, const WapPrimitive* p) {
                 auto* b = static_cast<uint8_t*>(NqMidLock(push));
                 b[0] = 0x06;
                 memcpy(b + 1, data + 2, size_t(length - 2));
-                post_push(end ? kWapPrimSessionPush : kWapPrimPushFirst, 0xFFFF, n->proxy, b,
-                          length - 1);
+                post_push(end ? kWapPrimSessionPush : kWapPrimPushFirst, 0xFFFF, n->proxy,
+                          &n->inUse, b, length - 1);
                 NqMidUnlock(push);
                 NqMidUnref(push);
             }
         }
     } else if (n->pollNotice && ok) {
-        post_push(end ? kWapPrimPushLast : kWapPrimPushMiddle, 0xFFFF, n->proxy, data, length);
+        post_push(end ? kWapPrimPushLast : kWapPrimPushMiddle, 0xFFFF, n->proxy, &n->inUse, data,
+                  length);
     }
     if (end) {
         n->pollWaiting = 0;
@@ -476,7 +480,7 @@ void NagsPrimitive(WapStackInstance*, NqMID* primitive, void* user) {
             if (window(p, &data, &length) && length >= 0) {
                 uint16_t pushID = 0xFFFF;
                 if (wsp && p->handle < CMaxPendingTxns) pushID = wsp->wtp->txns[p->handle].tid;
-                post_push(uint8_t(p->code), pushID, n->proxy, data, length);
+                post_push(uint8_t(p->code), pushID, n->proxy, &n->inUse, data, length);
             }
         }
         break;
