@@ -9,6 +9,7 @@
 #include "browser/engine/framework/wapstack/wdp/wap_cl_layers.h"
 #include "browser/engine/framework/wapstack/wdp_address.h"
 #include "browser/engine/framework/wapstack/wsp/wsp_content_types.h"
+#include "browser/engine/framework/wsphttp/wsp_convert.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -197,7 +198,16 @@ int32_t dispatch_pdu(const uint8_t* pdu, const WapClPdu& parsed, NqNetProxyInsta
     char type[128];
     if (!content_type(pdu + parsed.contentType, parsed.contentTypeLength, type, sizeof type))
         return -1;
-    MimeHeaderList* headers = MimeHeaderNew();
+    // Every header the WSP decoder reads (Cache-Control, Expires, validators ... that the
+    // content handlers evaluate); the fields the push layer reads itself are then its own.
+    MimeHeaderList* headers = WspDecodeHeaders(nullptr, 0, pdu + parsed.headers,
+                                               parsed.headersLength);
+    if (!headers) headers = MimeHeaderNew();
+    if (!headers) return -1;
+    MimeHeaderRemove(headers, kHeaderContentType);
+    for (const Field& f : kFields)
+        while (MimeHeaderRemove(headers, f.id)) {
+        }
     MimeHeaderSetString(headers, kHeaderContentType, type);
     Reader r{pdu, parsed.headers, parsed.headers + parsed.headersLength};
     while (r.at < r.end)

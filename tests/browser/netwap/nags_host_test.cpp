@@ -20,6 +20,7 @@
 #include "browser/engine/framework/wapstack/wtls/wtls_layer.h"
 #include "browser/framework/event/nq_legacy_events.h"
 #include "browser/framework/net/nq_net_push.h"
+#include "browser/engine/glue/tv_push.h"
 #include "tests/browser/cache/cache_probe.h"
 
 namespace {
@@ -961,6 +962,49 @@ TEST_F(Agents, TheNotificationPollGoesToAGatewayThatListsItsMethod) {
     EXPECT_EQ(app->got.size(), 1u);
     WtpAbortAll(wsp(p)->wtp, 0, false);
     app->Release();
+}
+
+// Trusted content over the session: the glue's push listener hands a push marked trusted
+// (Push-Flag 2) to the content dispatch; sent by the session's gateway (a known push source) for a
+// URL inside the trusted domain, it is stored in the cache under its X-Wap-Content-URI, converted
+// (plain text into a compiled deck); for a URL outside the domain, or with Cache-Control no-store,
+// nothing is stored.
+TEST_F(Agents, TrustedContentFromTheSessionsGatewayGoesIntoTheCache) {
+    CacheProbe cache;
+    ASSERT_TRUE(cache.running());
+    ASSERT_TRUE(NqConfigSetString("browser:domain.trusted", "http:t.test"));
+    // The store's look for the default proxy reads the settings first; done here, before the
+    // session, so that reading them does not reload the proxy made below.
+    if (NqNetProxyInstance* d = ProxyGetDefault()) ProxyRelease(d);
+    NqNetProxyInstance* p = connected();
+    ASSERT_TRUE(p);
+    TVWmlUaPushStart();
+    // Push: content type text/plain, X-Wap-Content-URI, Push-Flag 2 (trusted), the text.
+    auto trusted_push = [](const std::string& url, uint16_t tid, const std::string& more = "") {
+        std::string headers =
+            std::string("\x83\xB0", 2) + url + std::string("\0\xB4\x82", 3) + more;
+        return std::string{0x0A, char(tid >> 8), char(tid & 0xFF), 0x00} + "\x06" +
+               char(headers.size()) + headers + "pushed text";
+    };
+    send_to_handset(trusted_push("http://t.test/page", 0x0101));
+    deliver();
+    EXPECT_TRUE(cache.has("http://t.test/page"));
+    if (CacheHandle e = NqCacheGlobal() ? NqCacheGlobal()->find("http://t.test/page") : nullptr) {
+        EXPECT_EQ(GetCacheStatus(e), 200);
+        EXPECT_EQ(GetCacheType(e), 10) << "converted to a compiled deck";
+        NqMID* body = GetCacheData(e);
+        ASSERT_TRUE(body);
+        std::string deck(static_cast<const char*>(NqMidGetPtr(body)), size_t(NqMidGetSize(body)));
+        EXPECT_NE(deck.find("pushed text"), std::string::npos);
+    }
+    send_to_handset(trusted_push("http://other.test/page", 0x0102));
+    deliver();
+    EXPECT_FALSE(cache.has("http://other.test/page")) << "outside the trusted domain";
+    send_to_handset(trusted_push("http://t.test/kept-out", 0x0103, "\x88\x81")); // no-store
+    deliver();
+    EXPECT_FALSE(cache.has("http://t.test/kept-out")) << "Cache-Control: no-store";
+    TVWmlUaPushStop();
+    NqConfigDelete("browser:domain.trusted");
 }
 
 TEST_F(Agents, BearerNotificationsOfTheDeviceReachTheAgentsOnThatBearer) {
