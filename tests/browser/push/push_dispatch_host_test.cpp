@@ -212,7 +212,8 @@ int32_t sia_alerts() {
 // The session-initiation prompt for a proxy that asks for the user's consent: one alert of
 // category "SIA" keyed by the proxy's criteria block, with the proxy's id and address in its
 // texts; asking again changes nothing; the session coming up removes it; the "sia" service's
-// "delete" answer lets the proxy go, its "activate" answer starts "push:start".
+// "delete" answer lets the proxy go, its "activate" answer starts "push:start"; an answer for a
+// proxy whose prompt is not shown starts nothing.
 TEST_F(PushDispatch, TheSessionInitiationPromptAndItsService) {
     NetTimerInit();
     ProxyModuleStart();
@@ -286,7 +287,22 @@ TEST_F(PushDispatch, TheSessionInitiationPromptAndItsService) {
     drain();
     EXPECT_TRUE(saw("sia service: activate"));
     EXPECT_TRUE(saw("sia: push:start (automatic)"));
-    SiaPromptForget(proxy);
+    EXPECT_EQ(SiaPromptHeld(), 0) << "answered";
+    // The same answer again, with no prompt shown (as a page's "sia:" link would ask): refused.
+    NqMID* key = nullptr;
+    ASSERT_TRUE(ProxyGetParamMID(proxy, 9, &key));
+    std::string url = "sia:activate?criteria=";
+    for (int32_t i = 0; i < NqMidGetSize(key); i++) {
+        char hex[3];
+        snprintf(hex, sizeof hex, "%02X", static_cast<const uint8_t*>(NqMidGetPtr(key))[i]);
+        url += hex;
+    }
+    NqMidUnref(key);
+    seen().clear();
+    NqService::RequestURL(url.c_str());
+    drain();
+    EXPECT_TRUE(saw("sia service: no prompt for the proxy"));
+    EXPECT_FALSE(saw("sia: push:start"));
     // A forged answer naming no proxy's criteria starts nothing.
     seen().clear();
     NqService::RequestURL("sia:activate?criteria=zz");

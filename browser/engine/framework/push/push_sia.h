@@ -19,7 +19,8 @@ bool PushSessionStart(NqNetProxyInstance* proxy, int32_t automatic);
 
 // The prompt: an alert of category "SIA" (subtype "sia") asking to fetch the push data the proxy
 // holds, its responses "sia:activate?criteria=HEX" (the session started) and
-// "sia:delete?criteria=HEX" (the prompt forgotten) answered by the "sia" service. At most
+// "sia:delete?criteria=HEX" (the prompt forgotten) answered by the "sia" service, only for a
+// proxy whose prompt is shown. At most
 // kSiaPromptMax proxies are held, each until its session comes up (its alert then removed) or
 // the user answers. Nothing when the proxy is held already or its alert exists.
 constexpr int32_t kSiaPromptMax = 4;

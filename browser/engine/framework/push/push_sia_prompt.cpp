@@ -182,7 +182,7 @@ NqMID* decode_query(const char* query) {
 }
 
 // The "sia" service: path "activate" with the query "criteria=HEX" starts the proxy's session,
-// any other path forgets the proxy's prompt.
+// any other path forgets the proxy's prompt; either only for a proxy whose prompt is shown.
 bool service(uint16_t, const char* path, NqEvent*, int32_t* result, NqEvent* request) {
     *result = 1;
     if (!path) return false;
@@ -203,12 +203,22 @@ bool service(uint16_t, const char* path, NqEvent*, int32_t* result, NqEvent* req
         return false;
     }
     bool activate = verb == 8 && strncmp(path, "activate", 8) == 0;
+    // Only an answer to a prompt shown: a "sia:" link of any page must not open sessions.
+    bool asked;
+    {
+        Locked locked;
+        asked = slot_of(proxy) >= 0;
+    }
+    if (!asked) {
+        PushObserve("sia service: no prompt for the proxy");
+        ProxyRelease(proxy);
+        return false;
+    }
     PushObserve("sia service: %s", activate ? "activate" : "delete");
+    SiaPromptForget(proxy); // answered
     if (activate) {
         ProxyAddRef(proxy);
         PushSessionStart(proxy, 1);
-    } else {
-        SiaPromptForget(proxy);
     }
     ProxyRelease(proxy);
     return false;
