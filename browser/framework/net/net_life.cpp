@@ -1,6 +1,7 @@
 // NetStart and NetStop: the network services in their order, as tables of steps.
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/wapstack/wap_buf_cache.h"
+#include "browser/engine/framework/wsp/nags.h"
 #include "browser/framework/event/nq_event.h"
 #include "browser/engine/framework/netinet/sockets.h"
 #include "browser/framework/net/net_services.h"
@@ -17,6 +18,17 @@ void wap_buffers() {
     WapBufferCacheCreate(44, 170);
 }
 
+// The WAP sink, then the network agents with the stacks and the two push agents.
+void wap_start() {
+    WapSinkStart();
+    NetWapStart();
+}
+
+void wap_stop() {
+    NetWapStop();
+    WapSinkStop();
+}
+
 // Reassemblies still under way are given up.
 void wap_buffers_stop() {
     WapBufCacheStop(WapBufCacheInstance());
@@ -30,14 +42,14 @@ struct Step {
 constexpr Step kStart[] = {
     {"NetTimerInit", NetTimerInit},       {"AuthInstallDefault", AuthInstallDefault},
     {"NetCryptoStart", NetCryptoStart},   {"WapBufferCacheCreate", wap_buffers},
-    {"NetStackStart", NetStackStart},     {"NetinetStart", NetinetStart},
+    {"NetWapStart", wap_start},           {"NetinetStart", NetinetStart},
     {"ProxyModuleStart", ProxyModuleStart}, {"ReqManSinkStart", ReqManSinkStart},
 };
 
 constexpr Step kStop[] = {
     {"ReqManSinkStop", ReqManSinkStop},
     {"NetinetStop", NetinetStop},
-    {"NetStackStop", NetStackStop},
+    {"NetWapStop", wap_stop},
     {"ProxyModuleStop", ProxyModuleStop},
     {"WapBufCacheStop", wap_buffers_stop},
     {"NetTimerStop", NetTimerStop},

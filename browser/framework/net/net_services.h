@@ -18,8 +18,6 @@ struct NqNetProxyInstance;
 // Start and stop.
 void AuthInstallDefault(); // the default of "auth:enabled"
 void NetCryptoStart();
-void NetStackStart(); // calls WapSinkStart
-void NetStackStop();  // calls WapSinkStop
 
 // The handlers and steps the sinks run (the bearer notifications go to the network agents,
 // NetWap* of browser/engine/framework/wsp/nags.h, and the access-point proxies,

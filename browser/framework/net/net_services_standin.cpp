@@ -1,6 +1,5 @@
-// Stand-ins of the request manager, WAP stack, Internet layer, proxy life cycle and push layer
-// for the network layer's sinks: each call is logged; the stack and the Internet layer start
-// and stop their sinks.
+// Stand-ins of the request manager, Internet layer, proxy life cycle and push layer for the
+// network layer's sinks: each call is logged.
 #include "browser/framework/net/net_services.h"
 
 #include <cstring>
@@ -17,16 +16,6 @@ void AuthInstallDefault() {
 }
 void NetCryptoStart() {
     EngineStandinLog("NetCryptoStart");
-}
-void NetStackStart() {
-    EngineStandinLog("NetStackStart");
-    WapSinkStart();
-    WdpStackStart();
-}
-void NetStackStop() {
-    EngineStandinLog("NetStackStop");
-    WdpStackStop();
-    WapSinkStop();
 }
 
 void NapProxiesResetAll() {

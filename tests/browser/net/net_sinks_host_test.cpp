@@ -16,6 +16,7 @@
 #include "browser/engine/framework/request/response/retry_after.h"
 #include "browser/engine/framework/wapstack/wap_buf_cache.h"
 #include "browser/engine/framework/wapstack/wdp/wap_stack.h"
+#include "browser/engine/framework/wsp/nags.h"
 #include "browser/framework/event/nq_legacy_events.h"
 #include "browser/framework/event/nq_sys_events.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -77,14 +78,16 @@ TEST_F(NetLife, StartAndStopRunTheirStepsInOrder) {
     EXPECT_EQ(NqEvent::GetReceiver(kWdpSms_Receiver), gWapSink->getSinkID());
     EXPECT_EQ(NqEvent::GetReceiver(kInternet_Receiver), gInetSink->getSinkID());
     EXPECT_EQ(NqEvent::GetReceiver(kNetworkEvent_Receiver), gReqManSink->getSinkID());
-    EXPECT_EQ(calls(), "AuthInstallDefault;NetCryptoStart;"
-                       "NetStackStart;");
+    EXPECT_EQ(calls(), "AuthInstallDefault;NetCryptoStart;");
     EXPECT_FALSE(ProxyModuleStopping()); // the proxy module runs
     // The reassembly store with its sizes, all slots free; the WAP stack with its adapters.
     EXPECT_EQ(WapBufCacheInstance()->baseSize, 44);
     EXPECT_EQ(WapBufCacheInstance()->segmentSize, 170);
     EXPECT_EQ(WapBufCacheCount(WapBufCacheInstance(), 0), kWapBufCacheSlots);
     EXPECT_TRUE(WdpStackStarted());
+    // The network agents run: both push agents listen (the sequence port and 2948).
+    EXPECT_NE(NagsPushAgent(kNagsPushType), nullptr);
+    EXPECT_NE(NagsPushAgent(kNagsWapPushType), nullptr);
     // The first of two segments of a datagram over SMS waits in the store; stopping frees it.
     const uint8_t segment[] = {11, 5, 4, 0x0B, 0x84, 0x23, 0xF0, 0, 3, 7, 2, 1, 'a', 'b'};
     WdpAddress centre{};
@@ -92,7 +95,7 @@ TEST_F(NetLife, StartAndStopRunTheirStepsInOrder) {
     EXPECT_EQ(WapBufCacheCount(WapBufCacheInstance(), 1), 1);
     EXPECT_EQ(WNetLiveCount(), 1);
     NetStop();
-    EXPECT_EQ(calls(), "NetStackStop;");
+    EXPECT_EQ(calls(), "");
     // The proxy module stopped: its maps and proxies went with the stop, so a start after it
     // builds them anew instead of reading those of an ended run.
     EXPECT_TRUE(ProxyModuleStopping());
@@ -101,9 +104,9 @@ TEST_F(NetLife, StartAndStopRunTheirStepsInOrder) {
     NetSetStepObserver(nullptr);
     EXPECT_EQ(steps(),
               (std::vector<std::string>{"NetTimerInit", "AuthInstallDefault", "NetCryptoStart",
-                                        "WapBufferCacheCreate", "NetStackStart", "NetinetStart",
+                                        "WapBufferCacheCreate", "NetWapStart", "NetinetStart",
                                         "ProxyModuleStart", "ReqManSinkStart", "ReqManSinkStop",
-                                        "NetinetStop", "NetStackStop", "ProxyModuleStop",
+                                        "NetinetStop", "NetWapStop", "ProxyModuleStop",
                                         "WapBufCacheStop", "NetTimerStop", "NqNetConfigRelease"}));
     EXPECT_EQ(gWapSink, nullptr);
     EXPECT_EQ(gInetSink, nullptr);
