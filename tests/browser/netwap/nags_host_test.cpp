@@ -1166,6 +1166,10 @@ TEST_F(Agents, PushAgentsOfBothTypesKeepTheirPortsAndTheSequence) {
     }
     EXPECT_TRUE(one->pushSeqSeen);
     EXPECT_FALSE(two->pushSeqSeen);
+    // Each taken push names its sender, the SMS peer.
+    ASSERT_EQ(app->senders.size(), taken);
+    for (const WdpAddress& sender : app->senders)
+        EXPECT_TRUE(WdpAddrEqual(&sender, &from));
     app->Release();
     CacheSetSavedWord(0);
 }
