@@ -200,8 +200,8 @@ int32_t dispatch_pdu(const uint8_t* pdu, const WapClPdu& parsed, NqNetProxyInsta
         return -1;
     // Every header the WSP decoder reads (Cache-Control, Expires, validators ... that the
     // content handlers evaluate); the fields the push layer reads itself are then its own.
-    MimeHeaderList* headers = WspDecodeHeaders(nullptr, 0, pdu + parsed.headers,
-                                               parsed.headersLength);
+    MimeHeaderList* headers =
+        WspDecodeHeaders(nullptr, 0, pdu + parsed.headers, parsed.headersLength);
     if (!headers) headers = MimeHeaderNew();
     if (!headers) return -1;
     MimeHeaderRemove(headers, kHeaderContentType);
