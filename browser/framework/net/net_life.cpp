@@ -48,14 +48,14 @@ struct Step {
 constexpr Step kStart[] = {
     {"NetTimerInit", NetTimerInit},         {"AuthInstallDefault", AuthStoreInit},
     {"NetCryptoStart", crypto_start},       {"WapBufferCacheCreate", wap_buffers},
-    {"NetStackStart", wap_start},           {"NetinetStart", NetinetStart},
+    {"NetWapStart", wap_start},             {"NetinetStart", NetinetStart},
     {"ProxyModuleStart", ProxyModuleStart}, {"ReqManSinkStart", ReqManSinkStart},
 };
 
 constexpr Step kStop[] = {
     {"ReqManSinkStop", ReqManSinkStop},
     {"NetinetStop", NetinetStop},
-    {"NetStackStop", wap_stop},
+    {"NetWapStop", wap_stop},
     {"ProxyModuleStop", ProxyModuleStop},
     {"WapBufCacheStop", wap_buffers_stop},
     {"NetTimerStop", NetTimerStop},

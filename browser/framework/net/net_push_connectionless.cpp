@@ -9,6 +9,7 @@
 #include "browser/engine/framework/wapstack/wdp/wap_cl_layers.h"
 #include "browser/engine/framework/wapstack/wdp_address.h"
 #include "browser/engine/framework/wapstack/wsp/wsp_content_types.h"
+#include "browser/engine/framework/wsphttp/wsp_convert.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr uint8_t kPushType = 0x06;
-
 
 // Well-known header fields of code page 1 read here: their header ids and how the value reads.
 enum class Reads { kText, kInteger, kAppId };
@@ -99,7 +99,8 @@ bool content_type(const uint8_t* v, int32_t n, char* out, int32_t room) {
         media = v + skip;
         m = n - skip;
         if (m < 1) return false;
-        if (media[0] >= 0x80) m = 1;
+        if (media[0] >= 0x80)
+            m = 1;
         else if (const void* nul = memchr(media, 0, size_t(m)))
             m = int32_t(static_cast<const uint8_t*>(nul) - media) + 1;
         else if (media[0] >= 32)
@@ -197,7 +198,16 @@ int32_t dispatch_pdu(const uint8_t* pdu, const WapClPdu& parsed, NqNetProxyInsta
     char type[128];
     if (!content_type(pdu + parsed.contentType, parsed.contentTypeLength, type, sizeof type))
         return -1;
-    MimeHeaderList* headers = MimeHeaderNew();
+    // Every header the WSP decoder reads (Cache-Control, Expires, validators ... that the
+    // content handlers evaluate); the fields the push layer reads itself are then its own.
+    MimeHeaderList* headers =
+        WspDecodeHeaders(nullptr, 0, pdu + parsed.headers, parsed.headersLength);
+    if (!headers) headers = MimeHeaderNew();
+    if (!headers) return -1;
+    MimeHeaderRemove(headers, kHeaderContentType);
+    for (const Field& f : kFields)
+        while (MimeHeaderRemove(headers, f.id)) {
+        }
     MimeHeaderSetString(headers, kHeaderContentType, type);
     Reader r{pdu, parsed.headers, parsed.headers + parsed.headersLength};
     while (r.at < r.end)
@@ -221,7 +231,7 @@ int32_t PushHandleConnectionless(const uint8_t* pdu, int32_t length, const WdpAd
 }
 
 int32_t PushHandleSessionPdu(const uint8_t* pdu, int32_t length, NqNetProxyInstance* proxy,
-                             uint32_t pushID, bool final) {
+                             uint32_t pushID, bool final, const WdpAddress* sender) {
     constexpr uint8_t kConfirmedPushType = 0x07;
     if (!pdu || length < 2 || length > 0xFFFF - 1 ||
         (pdu[0] != kPushType && pdu[0] != kConfirmedPushType))
@@ -235,7 +245,7 @@ int32_t PushHandleSessionPdu(const uint8_t* pdu, int32_t length, NqNetProxyInsta
     framed[1] = kPushType;
     WapClPdu parsed{};
     int32_t result = WapClPduParse(framed, length + 1, &parsed)
-                         ? dispatch_pdu(framed, parsed, proxy, pushID, final, nullptr)
+                         ? dispatch_pdu(framed, parsed, proxy, pushID, final, sender)
                          : -1;
     NqFree(framed);
     return result;

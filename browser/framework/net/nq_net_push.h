@@ -12,7 +12,7 @@
 
 struct NqMID;
 struct NqNetProxyInstance;
-struct WdpAddress;
+#include "browser/engine/framework/wapstack/wdp_address.h"
 
 class NqNetPushTxn : public NqRefCnt {
   public:
@@ -132,9 +132,10 @@ struct NqNetPushBlock {
     uint16_t pushID;
     uint32_t reserved2;
     NqNetProxyInstance* proxy;
+    WdpAddress sender; // who sent it: the session's gateway, a push port's peer (length 0: none)
 };
 // A WSP session push PDU (type 0x06 Push or 0x07 ConfirmedPush first, then the headers length,
 // content type and headers, then the content) dispatched as PushHandleConnectionless does, with
 // the proxy and push id given; final: the push is whole. Dispatch's answer, or -1 as there.
 int32_t PushHandleSessionPdu(const uint8_t* pdu, int32_t length, NqNetProxyInstance* proxy,
-                             uint32_t pushID, bool final);
+                             uint32_t pushID, bool final, const WdpAddress* sender = nullptr);

@@ -121,6 +121,9 @@ TEST_F(NetLife, StartAndStopRunTheirStepsInOrder) {
     EXPECT_EQ(WapBufCacheInstance()->segmentSize, 170);
     EXPECT_EQ(WapBufCacheCount(WapBufCacheInstance(), 0), kWapBufCacheSlots);
     EXPECT_TRUE(WdpStackStarted());
+    // The network agents run: both push agents listen (the sequence port and 2948).
+    EXPECT_NE(NagsPushAgent(kNagsPushType), nullptr);
+    EXPECT_NE(NagsPushAgent(kNagsWapPushType), nullptr);
     // The first of two segments of a datagram over SMS waits in the store; stopping frees it.
     const uint8_t segment[] = {11, 5, 4, 0x0B, 0x84, 0x23, 0xF0, 0, 3, 7, 2, 1, 'a', 'b'};
     WdpAddress centre{};
@@ -139,9 +142,9 @@ TEST_F(NetLife, StartAndStopRunTheirStepsInOrder) {
     NetSetStepObserver(nullptr);
     EXPECT_EQ(steps(),
               (std::vector<std::string>{"NetTimerInit", "AuthInstallDefault", "NetCryptoStart",
-                                        "WapBufferCacheCreate", "NetStackStart", "NetinetStart",
+                                        "WapBufferCacheCreate", "NetWapStart", "NetinetStart",
                                         "ProxyModuleStart", "ReqManSinkStart", "ReqManSinkStop",
-                                        "NetinetStop", "NetStackStop", "ProxyModuleStop",
+                                        "NetinetStop", "NetWapStop", "ProxyModuleStop",
                                         "WapBufCacheStop", "NetTimerStop", "NqNetConfigRelease"}));
     EXPECT_EQ(gWapSink, nullptr);
     EXPECT_EQ(gInetSink, nullptr);

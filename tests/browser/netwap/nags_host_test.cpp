@@ -16,9 +16,11 @@
 
 #include "browser/engine/framework/cache/cache_policy.h"
 #include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/net/proxy/proxy_find.h"
 #include "browser/engine/framework/wapstack/wtls/wtls_layer.h"
 #include "browser/framework/event/nq_legacy_events.h"
 #include "browser/framework/net/nq_net_push.h"
+#include "browser/engine/glue/tv_push.h"
 #include "tests/browser/cache/cache_probe.h"
 
 namespace {
@@ -830,10 +832,15 @@ class KeptPushes : public NqNetPushCollector {
             NqMidUnlock(data);
         }
         got.push_back(s);
+        WdpAddress from{};
+        if (txn->fSourceAddress && NqMidGetSize(txn->fSourceAddress) == int32_t(sizeof from))
+            memcpy(&from, NqMidGetPtr(txn->fSourceAddress), sizeof from);
+        senders.push_back(from);
         txn->AddRef();
         txn->ack(0);
     }
     std::vector<std::string> got;
+    std::vector<WdpAddress> senders; // length 0 when the push came without one
 };
 
 // Pushes over the open session, unconfirmed (class 0) and confirmed (class 1), sent by the gateway
@@ -856,6 +863,12 @@ TEST_F(Agents, SessionPushesReachTheDispatchAndTheConfirmedOneIsAcknowledged) {
     deliver();
     ASSERT_EQ(app->got.size(), 1u);
     EXPECT_EQ(app->got[0], type + si);
+    // Its sender is the session's gateway (what a trusted push's source is looked up by).
+    IPv4HostAddress gw{{127, 0, 0, 1}, 9201};
+    WdpAddress gateway{};
+    IP2WDP(&gw, &gateway);
+    ASSERT_EQ(app->senders.size(), 1u);
+    EXPECT_TRUE(WdpAddrEqual(&app->senders[0], &gateway));
     sent();
     EXPECT_TRUE(raw_.empty()) << "an unconfirmed push is not answered";
     // Invoke, class 1, TID 0x0102: the gateway gets an Ack (type 3) of that TID, responder bit set.
@@ -881,6 +894,117 @@ TEST_F(Agents, SessionPushesReachTheDispatchAndTheConfirmedOneIsAcknowledged) {
         aborted |= d.size() >= 3 && ((uint8_t(d[0]) >> 3) & 0x0F) == 4 && uint8_t(d[2]) == 0x03;
     EXPECT_TRUE(aborted) << "no Abort of TID 0x0103 among " << raw_.size();
     app->Release();
+}
+
+// A gateway whose ConnectReply lists the poll method 0x51 (the Connect offers none): a signal's
+// poll goes as that method without a URI; a Reply other than 204 is a notification handed to the
+// push dispatch as a session push and the agent polls again (a signal kept meanwhile is taken
+// into the new poll), until a 204 ends the need. A poll of another status or a result of another
+// transaction changes nothing for the request slots.
+TEST_F(Agents, TheNotificationPollGoesToAGatewayThatListsItsMethod) {
+    // The poll's look for the default proxy reads the settings first; done here, before the
+    // session, so that reading them does not reload the proxy made below.
+    if (NqNetProxyInstance* d = ProxyGetDefault()) ProxyRelease(d);
+    NqNetProxyInstance* p = create();
+    ASSERT_TRUE(p);
+    p->fMethods->StartRequest(p, action("http://origin.test/warm"));
+    drain();
+    // ConnectReply: session 0x21, capabilities {extended methods: 0x51 "x-vd-gn"}, no headers.
+    const std::string caps = std::string("\x0A\x85\x51x-vd-gn\0", 11);
+    ASSERT_EQ(wsp(p)->state, kWspConnecting);
+    result(wsp(p), wsp(p)->connectHandle,
+           std::string("\x02\x21", 2) + char(caps.size()) + std::string(1, '\0') + caps);
+    drain();
+    Nags* n = agent(p);
+    ASSERT_TRUE(WspHasExtMethod(wsp(p), kWspGetNotify));
+    result(wsp(p), n->slots[0].handle, reply_pdu(0x20, "warm"));
+    drain();
+    g_handed.clear();
+    sent();
+    auto* app = new KeptPushes;
+    app->SetAppURI("x-wap-application:wml.ua");
+    NetWapPollNotify();
+    drain();
+    std::vector<std::string> pdus = sent();
+    ASSERT_EQ(pdus.size(), 1u);
+    EXPECT_EQ(pdus[0], std::string("\x51\x00", 2)) << "the poll method, no URI, no headers";
+    ASSERT_TRUE(n->pollWaiting);
+    EXPECT_FALSE(n->slots[0].url) << "the poll takes no request slot";
+    NetWapPollNotify(); // within the minute: kept
+    EXPECT_TRUE(n->receivedSignal);
+    drain();
+    EXPECT_TRUE(sent().empty()) << "one poll out at a time";
+    // The gateway's notification: 200 with an SI (WBXML).
+    const std::string si = std::string("\x02\x05\x6A\x00\x45\xC6\x0B\x03hi\x00\x01\x01", 14);
+    result(wsp(p), n->pollHandle, std::string("\x04\x20\x01\xAE", 4) + si);
+    EXPECT_EQ(n->pollTimer, 0u) << "the poll's minute ends with its result";
+    EXPECT_FALSE(n->receivedSignal);
+    EXPECT_TRUE(n->needs & kNeedsPoll) << "a notification came: poll again";
+    // The result came to the session straight: its WTP transaction is let go here.
+    WtpAbortAll(wsp(p)->wtp, 0, false);
+    drain();
+    ASSERT_EQ(app->got.size(), 1u);
+    EXPECT_EQ(app->got[0], "application/vnd.wap.sic " + si);
+    IPv4HostAddress gw{{127, 0, 0, 1}, 9201};
+    WdpAddress gateway{};
+    IP2WDP(&gw, &gateway);
+    EXPECT_TRUE(WdpAddrEqual(&app->senders[0], &gateway)) << "the session's gateway sent it";
+    EXPECT_TRUE(g_handed.empty()) << "no reply to a request";
+    pdus = sent();
+    ASSERT_EQ(pdus.size(), 1u);
+    EXPECT_EQ(uint8_t(pdus[0][0]), kWspGetNotify) << "the next poll";
+    // Nothing more waits: 204 ends the need; nothing further goes out.
+    result(wsp(p), n->pollHandle, reply_pdu(0x24, ""));
+    EXPECT_FALSE(n->needs & kNeedsPoll);
+    EXPECT_FALSE(n->pollWaiting);
+    drain();
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(app->got.size(), 1u);
+    WtpAbortAll(wsp(p)->wtp, 0, false);
+    app->Release();
+}
+
+// Trusted content over the session: the glue's push listener hands a push marked trusted
+// (Push-Flag 2) to the content dispatch; sent by the session's gateway (a known push source) for a
+// URL inside the trusted domain, it is stored in the cache under its X-Wap-Content-URI, converted
+// (plain text into a compiled deck); for a URL outside the domain, or with Cache-Control no-store,
+// nothing is stored.
+TEST_F(Agents, TrustedContentFromTheSessionsGatewayGoesIntoTheCache) {
+    CacheProbe cache;
+    ASSERT_TRUE(cache.running());
+    ASSERT_TRUE(NqConfigSetString("browser:domain.trusted", "http:t.test"));
+    // The store's look for the default proxy reads the settings first; done here, before the
+    // session, so that reading them does not reload the proxy made below.
+    if (NqNetProxyInstance* d = ProxyGetDefault()) ProxyRelease(d);
+    NqNetProxyInstance* p = connected();
+    ASSERT_TRUE(p);
+    TVWmlUaPushStart();
+    // Push: content type text/plain, X-Wap-Content-URI, Push-Flag 2 (trusted), the text.
+    auto trusted_push = [](const std::string& url, uint16_t tid, const std::string& more = "") {
+        std::string headers =
+            std::string("\x83\xB0", 2) + url + std::string("\0\xB4\x82", 3) + more;
+        return std::string{0x0A, char(tid >> 8), char(tid & 0xFF), 0x00} + "\x06" +
+               char(headers.size()) + headers + "pushed text";
+    };
+    send_to_handset(trusted_push("http://t.test/page", 0x0101));
+    deliver();
+    EXPECT_TRUE(cache.has("http://t.test/page"));
+    if (CacheHandle e = NqCacheGlobal() ? NqCacheGlobal()->find("http://t.test/page") : nullptr) {
+        EXPECT_EQ(GetCacheStatus(e), 200);
+        EXPECT_EQ(GetCacheType(e), 10) << "converted to a compiled deck";
+        NqMID* body = GetCacheData(e);
+        ASSERT_TRUE(body);
+        std::string deck(static_cast<const char*>(NqMidGetPtr(body)), size_t(NqMidGetSize(body)));
+        EXPECT_NE(deck.find("pushed text"), std::string::npos);
+    }
+    send_to_handset(trusted_push("http://other.test/page", 0x0102));
+    deliver();
+    EXPECT_FALSE(cache.has("http://other.test/page")) << "outside the trusted domain";
+    send_to_handset(trusted_push("http://t.test/kept-out", 0x0103, "\x88\x81")); // no-store
+    deliver();
+    EXPECT_FALSE(cache.has("http://t.test/kept-out")) << "Cache-Control: no-store";
+    TVWmlUaPushStop();
+    NqConfigDelete("browser:domain.trusted");
 }
 
 TEST_F(Agents, BearerNotificationsOfTheDeviceReachTheAgentsOnThatBearer) {
@@ -1042,6 +1166,10 @@ TEST_F(Agents, PushAgentsOfBothTypesKeepTheirPortsAndTheSequence) {
     }
     EXPECT_TRUE(one->pushSeqSeen);
     EXPECT_FALSE(two->pushSeqSeen);
+    // Each taken push names its sender, the SMS peer.
+    ASSERT_EQ(app->senders.size(), taken);
+    for (const WdpAddress& sender : app->senders)
+        EXPECT_TRUE(WdpAddrEqual(&sender, &from));
     app->Release();
     CacheSetSavedWord(0);
 }

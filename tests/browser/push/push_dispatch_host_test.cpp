@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/net/nq_net_proxy_instance.h"
+#include "browser/engine/framework/net/proxy/proxy_find.h"
 #include "browser/engine/framework/push/push.h"
+#include "browser/engine/framework/push/push_sia.h"
+#include "browser/framework/net/nq_net_timer.h"
 #include "browser/engine/framework/push/push_sl_queue.h"
 #include "browser/engine/framework/push/push_sl_run.h"
 #include "browser/engine/glue/tv_glue.h"
@@ -208,6 +212,123 @@ TEST_F(PushDispatch, TrustedContentNeedsAKnownSource) {
         EXPECT_EQ(push("text/plain", "hello", c.headers), 6);
         EXPECT_TRUE(saw("content url=http://t.test/ untrusted"));
     }
+}
+
+// The alerts of category "SIA" (subtype "sia").
+int32_t sia_alerts() {
+    int32_t n = 0;
+    NqAlertIterator it(0, kNqAlertIterPlain);
+    while (NqAlertImpl* a = it.next()) {
+        n += a->textEquals(kNqAlertFieldType, "SIA") && a->textEquals(kNqAlertFieldSource, "sia");
+        a->Release();
+    }
+    return n;
+}
+
+// The session-initiation prompt for a proxy that asks for the user's consent: one alert of
+// category "SIA" keyed by the proxy's criteria block, with the proxy's id and address in its
+// texts; asking again changes nothing; the session coming up removes it; the "sia" service's
+// "delete" answer lets the proxy go, its "activate" answer starts "push:start"; an answer for a
+// proxy whose prompt is not shown starts nothing.
+TEST_F(PushDispatch, TheSessionInitiationPromptAndItsService) {
+    NetTimerInit();
+    ProxyModuleStart();
+    NqConfigSetString("phone:napdef..0.napid", "inet");
+    NqConfigSetString("phone:napdef..0.bearer..0", "GSM-GPRS");
+    NqConfigSetString("browser:pxlogical..0.proxy-id", "gw0");
+    NqConfigSetString("browser:pxlogical..0.pxphysical..0.pxaddr", "10.0.0.2");
+    NqConfigSetString("browser:pxlogical..0.pxphysical..0.to-napid..0", "inet");
+    NqConfigSetString("browser:pxlogical..0.pxphysical..0.port..0.portnbr", "9200");
+    NqConfigSetString("browser:pxlogical..0.pxphysical..0.port..0.service..0", "CO-WSP");
+    WdpAddress from{};
+    from.addrLen = 4;
+    from.bearerType = 11;
+    from.port[0] = 9200 >> 8;
+    from.port[1] = 9200 & 0xFF;
+    const uint8_t address[4] = {10, 0, 0, 2};
+    memcpy(from.address, address, 4);
+    NqNetProxyInstance* proxy = ProxyFindByPushSource(1, &from);
+    ASSERT_TRUE(proxy);
+    SiaPromptStart();
+    EXPECT_TRUE(NqService::IsRegistered("sia"));
+    SiaAskUser(proxy);
+    EXPECT_EQ(SiaPromptHeld(), 1);
+    ASSERT_EQ(sia_alerts(), 1);
+    uint32_t id = 0;
+    {
+        NqAlertIterator it(0, kNqAlertIterPlain);
+        while (NqAlertImpl* a = it.next()) {
+            NqString title, text, details;
+            a->getText(kNqAlertFieldTitle, &title);
+            a->getText(kNqAlertFieldText, &text);
+            a->getText(kNqAlertFieldDetails, &details);
+            EXPECT_STREQ(title.text(), "Push Data Waiting");
+            EXPECT_STREQ(text.text(), "You have push data waiting on pxl0,pxp0");
+            EXPECT_STREQ(details.text(),
+                         "The push gateway is proxy gw0 at address 0/9200/10.0.0.2");
+            id = a->getLUID();
+            a->Release();
+        }
+    }
+    ASSERT_NE(id, 0u);
+    SiaAskUser(proxy); // held already: nothing new
+    EXPECT_EQ(SiaPromptHeld(), 1);
+    // The session up: the alert goes, the proxy is let go.
+    ProxyStatusChanged(proxy, kProxyConnected);
+    drain();
+    EXPECT_EQ(SiaPromptHeld(), 0);
+    EXPECT_EQ(sia_alerts(), 0);
+    // Asked again, then ignored: the "delete" answer lets the proxy go.
+    SiaAskUser(proxy);
+    EXPECT_EQ(SiaPromptHeld(), 1);
+    EXPECT_EQ(sia_alerts(), 1);
+    NqAlertIterator again(0, kNqAlertIterPlain);
+    NqAlertImpl* a = again.next();
+    ASSERT_TRUE(a);
+    uint32_t second = a->getLUID();
+    a->Release();
+    EXPECT_TRUE(NqAlertRespond(second, 1)); // "Ignore"
+    drain();
+    EXPECT_EQ(SiaPromptHeld(), 0);
+    EXPECT_TRUE(saw("sia service: delete"));
+    // Asked again and fetched: the "activate" answer starts the session, automatically.
+    seen().clear();
+    SiaAskUser(proxy);
+    NqAlertIterator third(0, kNqAlertIterPlain);
+    a = third.next();
+    ASSERT_TRUE(a);
+    uint32_t fetch = a->getLUID();
+    a->Release();
+    EXPECT_TRUE(NqAlertRespond(fetch, 0)); // "Fetch"
+    drain();
+    EXPECT_TRUE(saw("sia service: activate"));
+    EXPECT_TRUE(saw("sia: push:start (automatic)"));
+    EXPECT_EQ(SiaPromptHeld(), 0) << "answered";
+    // The same answer again, with no prompt shown (as a page's "sia:" link would ask): refused.
+    NqMID* key = nullptr;
+    ASSERT_TRUE(ProxyGetParamMID(proxy, 9, &key));
+    std::string url = "sia:activate?criteria=";
+    for (int32_t i = 0; i < NqMidGetSize(key); i++) {
+        char hex[3];
+        snprintf(hex, sizeof hex, "%02X", static_cast<const uint8_t*>(NqMidGetPtr(key))[i]);
+        url += hex;
+    }
+    NqMidUnref(key);
+    seen().clear();
+    NqService::RequestURL(url.c_str());
+    drain();
+    EXPECT_TRUE(saw("sia service: no prompt for the proxy"));
+    EXPECT_FALSE(saw("sia: push:start"));
+    // A forged answer naming no proxy's criteria starts nothing.
+    seen().clear();
+    NqService::RequestURL("sia:activate?criteria=zz");
+    drain();
+    EXPECT_FALSE(saw("sia: push:start"));
+    SiaPromptStop();
+    EXPECT_FALSE(NqService::IsRegistered("sia"));
+    ProxyRelease(proxy);
+    ProxyModuleStop();
+    NetTimerStop();
 }
 
 TEST(SlQueue, OrderAndOneEntryPerUrl) {

@@ -10,6 +10,9 @@
 #include <initializer_list>
 
 #include "browser/engine/framework/compiler/compiler.h"
+#include "browser/engine/framework/content/content_convert.h"
+#include "browser/engine/framework/content/content_types.h"
+#include "browser/engine/framework/mime/mime_values.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/mime/mime_multipart.h"
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
@@ -131,8 +134,7 @@ int32_t handle_si(MimeHeaderList* headers, NqMID* content, NqMID* extra, bool te
         if (si.expires[0] && now[0] && strcmp(now, si.expires) > 0) {
             PushObserve("push dropped: indication expired at %s", si.expires);
         } else {
-            TVAlertPushMessage(si.action, si.text, url, si.id,
-                               si.created, si.expires);
+            TVAlertPushMessage(si.action, si.text, url, si.id, si.created, si.expires);
             consumed = 1;
         }
         if (href) NqMidUnref(href);
@@ -215,18 +217,71 @@ bool PushSenderTrusts(MimeHeaderList* headers, NqMID* extra, const char* url) {
 
 namespace {
 
+// Trusted content into the cache under the URL the push names, as a response would go: its
+// cache headers evaluated (no-store drops it), the content converted to the engine's form by
+// its type (a type the engine does not know, a conversion that fails or gives a kind that is no
+// document drops it), the charset UTF-8 unless the headers name one, status 200, the priority
+// of the URL with the default proxy. Takes over the content; 1 when an entry was made.
+int32_t store_trusted(MimeHeaderList* headers, NqMID* content, const char* url) {
+    int32_t mustRevalidate = 0, noStore = 0, noCache = 0, lifetime = 0, noExpiry = 0;
+    MimeCacheControl(headers, &mustRevalidate, &noStore, &noCache, &lifetime, &noExpiry);
+    HeaderText typeText(headers, "Content-Type");
+    char name[128] = {};
+    if (typeText.text) {
+        size_t n = strcspn(typeText.text, "; \t");
+        if (n < sizeof name) memcpy(name, typeText.text, n);
+    }
+    int32_t type = name[0] ? ContentTypeFromString(name) : 0;
+    if (noStore || type == 0 || !content) {
+        PushObserve("push dropped: trusted content that is not stored (%s)",
+                    noStore ? "no-store" : "type");
+        if (content) NqMidUnref(content);
+        return 0;
+    }
+    NqMID* body = ContentConvert(nullptr, headers, content, &type);
+    if (!body || type == 0 || (ContentTypeGetKind(type) & kKindNoDocument)) {
+        PushObserve("push dropped: trusted content that does not convert");
+        if (body) NqMidUnref(body);
+        return 0;
+    }
+    uint32_t lastModified = 0;
+    char etag[32] = {};
+    MimeValidators(headers, &lastModified, etag);
+    bool revalidate = mustRevalidate != 0;
+    if (noCache) {
+        revalidate = true;
+        lifetime = 0;
+    }
+    if (lifetime < 0) lifetime = 0;
+    NqMID* key = text_mid(url);
+    NqNetProxyInstance* proxy = ProxyGetDefault();
+    CacheHandle entry =
+        key ? NewCacheHandle(key, 200, 0, body, nullptr, CachePriorityFor(key, proxy),
+                             uint32_t(lifetime), uint16_t(type),
+                             ContentGetCharset(headers, kCharsetUtf8), etag[0] ? etag : nullptr,
+                             lastModified, revalidate, 0, nullptr, nullptr)
+            : nullptr;
+    if (proxy) ProxyRelease(proxy);
+    if (key) NqMidUnref(key);
+    NqMidUnref(body);
+    if (!entry) PushObserve("push dropped: the cache took no entry");
+    return entry ? 1 : 0;
+}
+
 int32_t handle_trusted(MimeHeaderList* headers, NqMID* content, NqMID* extra) {
     HeaderText vd(headers, "x-vd-proxy-request-uri");
     HeaderText uri(headers, "X-Wap-Content-URI");
     const char* url = vd.text ? vd.text : uri.text;
     bool trusted = PushSenderTrusts(headers, extra, url);
     PushObserve("content url=%s %s", url ? url : "", trusted ? "trusted" : "untrusted");
-    // Storing trusted content needs the cache's entry writer, which is not here yet: the push
-    // is reported and dropped either way.
-    if (trusted) PushObserve("push dropped: trusted content is not stored yet");
-    else PushObserve("push dropped: untrusted content");
+    int32_t stored = trusted ? store_trusted(headers, content, url) : 0;
+    content = nullptr; // the store took it over
+    if (!trusted)
+        PushObserve("push dropped: untrusted content");
+    else if (stored)
+        PushObserve("push stored url=%s", url);
     release(headers, content, extra);
-    return 0;
+    return stored;
 }
 
 // --- multipart --------------------------------------------------------------------------------
@@ -273,8 +328,8 @@ int32_t handle_multipart(MimeHeaderList* headers, NqMID* content, NqMID* extra) 
             bool direct = level == 1;
             HeaderText type(ph, "Content-Type");
             char bare[128] = "";
-            if (type.text) snprintf(bare, sizeof bare, "%.*s", int(strcspn(type.text, "; \t")),
-                                    type.text);
+            if (type.text)
+                snprintf(bare, sizeof bare, "%.*s", int(strcspn(type.text, "; \t")), type.text);
             int32_t index = PushContentTypeIndex(bare);
             PushHandler h = PushContentHandler(index);
             if (!direct || !type.text || index == 0 || h == kPushMultipart) {
@@ -292,8 +347,10 @@ int32_t handle_multipart(MimeHeaderList* headers, NqMID* content, NqMID* extra) 
             PushContentDispatch(copy, body, extra);
         }
     }
-    if (m) MimeMultipartFree(m);
-    else MimeHeaderFree(headers);
+    if (m)
+        MimeMultipartFree(m);
+    else
+        MimeHeaderFree(headers);
     release(headers, content, extra);
     return consumed;
 }

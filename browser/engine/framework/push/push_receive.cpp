@@ -34,7 +34,8 @@ void PushFromWsp(NqMID* block) {
     case 8:
     case 10:
     case 32:
-        result = PushHandleSessionPdu(bytes, length, proxy, head.pushID, head.kind != 32);
+        result = PushHandleSessionPdu(bytes, length, proxy, head.pushID, head.kind != 32,
+                                      head.sender.addrLen ? &head.sender : nullptr);
         break;
     case 33:
     case 34:

@@ -13,16 +13,22 @@
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/memory/nq_mid.h"
+#include "ruda/arm/cpu.h"
 
 namespace {
 
 constexpr int32_t kParamAutoSia = 5;
 constexpr int32_t kStatusAskUser = 9;
 
-int32_t on_headers(NqMID*, int32_t status, NqMID* headers) {
-    // A status asking for the user's consent would raise the prompt, which is not built: the
-    // session stays unstarted until the next initiation.
-    if (status == kStatusAskUser) PushObserve("sia: the proxy asks for the user's consent");
+int32_t on_headers(NqMID* action, int32_t status, NqMID* headers) {
+    // The proxy asks for the user's consent: the prompt is raised for it.
+    if (status == kStatusAskUser && action) {
+        PushObserve("sia: the proxy asks for the user's consent");
+        auto* a = static_cast<RequestAction*>(NqMidLock(action));
+        NqNetProxyInstance* proxy = a ? word_ptr<NqNetProxyInstance>(a->proxy) : nullptr;
+        NqMidUnlock(action);
+        SiaAskUser(proxy);
+    }
     MimeHeaderFree(headers);
     return 0;
 }
@@ -111,8 +117,7 @@ int32_t SiaProcess(MimeHeaderList* headers, NqMID* content, NqNetProxyInstance*)
         PushObserve("sia refused: malformed");
         return 6;
     }
-    PushObserve("sia version=%u contacts=%d http=%d", doc.version, doc.contactCount,
-                doc.httpCount);
+    PushObserve("sia version=%u contacts=%d http=%d", doc.version, doc.contactCount, doc.httpCount);
     if (RequestCountPushRegistrations() != 0) {
         PushObserve("sia refused: a push registration runs");
         return 6;

@@ -271,6 +271,27 @@ bool send_requests(Nags* n) {
     return sent;
 }
 
+// The notification poll: the extended method 0x51 without a URI, with the page-16 headers (the
+// push sequence number the gateway counts from). True when it went out; the need is dropped
+// when the session did not accept the method.
+bool send_poll(Nags* n) {
+    WspClient* wsp = session_of(n);
+    if (!wsp || !WspIsEstablished(wsp) || !WspHasExtMethod(wsp, kWspGetNotify)) {
+        n->needs &= uint8_t(~kNeedsPoll);
+        return false;
+    }
+    uint8_t page16[10];
+    int32_t length = page16_request_headers(n, wsp, page16);
+    uint16_t handle = 0xFFFF;
+    if (WspMethodGetReq(wsp, kWspGetNotify, "", 0, page16, length, &handle) != kWapSuccess) {
+        n->needs &= uint8_t(~kNeedsPoll);
+        return false;
+    }
+    n->pollHandle = handle;
+    n->pollWaiting = 1;
+    return true;
+}
+
 void execute(Nags* n, uint8_t d) {
     NagsEndDoing(n);
     NQ_ASSERT_MSG(n->txnTimer == 0, "TxnTimer(nagsMID) == kNullTimerId");
@@ -309,8 +330,9 @@ void execute(Nags* n, uint8_t d) {
         r = send_requests(n) ? 0 : -1;
         break;
     case kNeedsPoll:
-        // The poll needs the extended method the session did not negotiate.
-        n->needs &= uint8_t(~kNeedsPoll);
+        // Not recorded as the doing: the poll's reply is matched by its own transaction.
+        r = send_poll(n) ? 0 : -1;
+        if (r != 0) NagsEndTransaction(n);
         record = false;
         break;
     default:
@@ -322,7 +344,7 @@ void execute(Nags* n, uint8_t d) {
         n->actionTime = 0;
         if (record) n->doing = d;
         n->lastDoing = 0;
-        if (!n->txnTimer) start_txn_timer(n);
+        if (record && !n->txnTimer) start_txn_timer(n);
     }
 }
 
@@ -375,6 +397,7 @@ void step(Nags* n) {
             d = bit;
             break;
         }
+    if (d == kNeedsPoll && n->pollWaiting) return; // one poll out at a time
     if (d && (!n->doing || d < n->doing))
         execute(n, d);
     else if (d == kNeedsSrvRqst && n->doing == kNeedsSrvRqst)
@@ -765,6 +788,8 @@ void NetWapTeardown(NqNetProxyInstance* proxy, bool disconnect, bool remove) {
             WapSinkPostWspError(ptr_word(n->slots[i].action), 1);
             NagsClearSlot(n, i);
         }
+    n->pollWaiting = 0;
+    n->pollNotice = 0;
     NagsEndDoing(n);
     if (WspClient* wsp = session_of(n)) {
         // A session the gateway lets resume is suspended (and saved so), unless asked to end.

@@ -47,6 +47,9 @@ struct Nags {
     NagsSlot slots[2];
     uint32_t txnTimer, bearerTimer, pollTimer;
     uint8_t receivedSignal;
+    uint8_t pollWaiting; // the notification poll is out, its method transaction in pollHandle
+    uint16_t pollHandle;
+    uint8_t pollNotice; // the poll's result in groups is a notification
     uint32_t actionStart, actionTime;
     uint8_t transportReady, longForm, page16Seen, noSegmentation;
     WapStackInstance* si;
@@ -118,8 +121,12 @@ void NetWapAbortAgent(NqMID* agent);
 void NetWapMarkReconnect();
 // Every proxy's pull agent polls for notifications (a signal push asks for it): one without a
 // session connects first; at most one poll a minute, one asked for meanwhile follows the minute.
-// The poll itself needs the gateway's extended method 0x51, which no Connect offers: without
-// it the poll need is dropped.
+// The poll is the extended method 0x51 (a Get-type method with no URI, carrying the page-16
+// push sequence header once that page is accepted); the Connect offers no extended methods, so
+// it goes only to a gateway whose ConnectReply lists 0x51 anyway. Without it the poll need is
+// dropped. Its Reply with 204 ends the need; any other status is a notification, handed to the
+// push dispatch (event 77) as a session push, and the agent polls again.
+constexpr uint8_t kWspGetNotify = 0x51;
 void NetWapPollNotify();
 
 // Parts of the session's establishment (nags_session.cpp).

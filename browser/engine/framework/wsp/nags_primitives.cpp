@@ -14,6 +14,7 @@
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/net/nq_net_timer.h"
 #include "browser/framework/net/nq_net_push.h"
 #include "browser/framework/net/nq_net_sinks.h"
 #include "ruda/arm/cpu.h"
@@ -164,12 +165,13 @@ bool push_sequence(const uint8_t* h, int32_t length, uint16_t* number) {
 
 // A push handed to the push dispatch (event 77): the block head (kind, push id, the proxy, which
 // the block holds a reference of when there is one) and a copy of the push's bytes.
-void post_push(uint8_t kind, uint16_t pushID, NqNetProxyInstance* proxy, const uint8_t* data,
-               int32_t length) {
+void post_push(uint8_t kind, uint16_t pushID, NqNetProxyInstance* proxy, const WdpAddress* sender,
+               const uint8_t* data, int32_t length) {
     NqNetPushBlock head{};
     head.kind = kind;
     head.pushID = pushID;
     head.proxy = proxy;
+    if (sender && sender->addrLen && sender->addrLen <= MAX_WDP_ADDR_LEN) head.sender = *sender;
     NqMID* copy = NqMidNew(int32_t(sizeof head) + length);
     if (!copy) return;
     auto* bytes = static_cast<uint8_t*>(NqMidLock(copy));
@@ -199,7 +201,9 @@ void push_agent_push(Nags* n, const WapPrimitive* p) {
         CacheSetSavedWord(number);
         if (numbered) n->pushSeqSeen = 1;
     }
-    post_push(kWapPrimClPush, 0xFFFF, nullptr, data + 1, length - 1);
+    WdpAddress from{};
+    memcpy(&from, p->address, sizeof from);
+    post_push(kWapPrimClPush, 0xFFFF, nullptr, &from, data + 1, length - 1);
 }
 
 void handle_result(Nags* n, const WapPrimitive* p, int32_t slot) {
@@ -248,6 +252,53 @@ void handle_result(Nags* n, const WapPrimitive* p, int32_t slot) {
     }
 }
 
+// The notification poll's result (complete, or its groups). The poll timer stops (a signal kept
+// meanwhile asks for the next poll); 204 ends the poll need. Another status is a notification:
+// the Reply becomes a session Push PDU (its status octet dropped) for the push dispatch, and the
+// need stays, so the agent polls again until the gateway answers 204. A notification in groups
+// goes as the split push kinds (first, middle, last).
+void poll_result(Nags* n, const WapPrimitive* p) {
+    const uint8_t* data = nullptr;
+    int32_t length = 0;
+    bool first = p->code == kWapPrimResult || p->code == kWapPrimResultFirst;
+    bool end = p->code == kWapPrimResult || p->code == kWapPrimResultLast;
+    bool ok = window(p, &data, &length);
+    if (first) {
+        NetTimerCancel(n->pollTimer);
+        n->pollTimer = 0;
+        if (n->receivedSignal) {
+            n->receivedSignal = 0;
+            n->needs |= kNeedsPoll;
+        }
+        NQ_ASSERT_MSG(!n->receivedSignal, "!ReceivedSignal(nagsMID)");
+        // Status 204 (0x24): nothing waits at the gateway.
+        n->pollNotice = ok && length >= 3 && data[0] == 0x04 && data[1] != 0x24;
+        if (ok && length >= 2 && data[1] == 0x24) n->needs &= uint8_t(~kNeedsPoll);
+        if (!ok || length < 3 || data[0] != 0x04) n->needs &= uint8_t(~kNeedsPoll);
+        if (n->pollNotice) {
+            // Type Push, then the Reply's headers length, content type, headers and data.
+            NqMID* push = NqMidNew(length - 1);
+            if (push) {
+                auto* b = static_cast<uint8_t*>(NqMidLock(push));
+                b[0] = 0x06;
+                memcpy(b + 1, data + 2, size_t(length - 2));
+                post_push(end ? kWapPrimSessionPush : kWapPrimPushFirst, 0xFFFF, n->proxy,
+                          &n->inUse, b, length - 1);
+                NqMidUnlock(push);
+                NqMidUnref(push);
+            }
+        }
+    } else if (n->pollNotice && ok) {
+        post_push(end ? kWapPrimPushLast : kWapPrimPushMiddle, 0xFFFF, n->proxy, &n->inUse, data,
+                  length);
+    }
+    if (end) {
+        n->pollWaiting = 0;
+        n->pollNotice = 0;
+        NagsEndTransaction(n);
+    }
+}
+
 void disconnected(Nags* n, uint16_t reason) {
     if (n->proxy) ProxyStatusChanged(n->proxy, n->proxy->fMethods->GetState(n->proxy));
     if ((n->needs & kNeedsConnect) && n->doing == kNeedsConnect) {
@@ -267,6 +318,8 @@ void disconnected(Nags* n, uint16_t reason) {
     n->needs |= (n->needs & kNeedsSrvRqst) ? kNeedsConnect : kNeedsDeferred;
     for (NagsSlot& s : n->slots)
         s.waiting = 0;
+    n->pollWaiting = 0; // the poll went with the session
+    n->pollNotice = 0;
     NagsRestartWalk(n);
     NagsEndDoing(n);
     n->noSegmentation = reason == 4;
@@ -297,6 +350,15 @@ void NagsPrimitive(WapStackInstance*, NqMID* primitive, void* user) {
         break;
     case kWapPrimMethodAbort:
     case kWapPrimNoResponse: {
+        if (n->pollWaiting && p->handle == n->pollHandle) {
+            // The gateway would not answer the poll: no new poll until the next signal.
+            n->pollWaiting = 0;
+            n->pollNotice = 0;
+            n->needs &= uint8_t(~kNeedsPoll);
+            NagsEndTransaction(n);
+            NagsPostStep(n->self);
+            break;
+        }
         int32_t slot = matching_slot(n, p->handle);
         if (slot >= 0) {
             n->slots[slot].waiting = 0;
@@ -379,6 +441,11 @@ void NagsPrimitive(WapStackInstance*, NqMID* primitive, void* user) {
     case kWapPrimResultLast: {
         if ((p->code == kWapPrimResult || p->code == kWapPrimResultLast) && wsp)
             WspMethodResultRes(wsp, p->handle);
+        if (n->pollWaiting && p->handle == n->pollHandle) {
+            poll_result(n, p);
+            NagsPostStep(n->self);
+            break;
+        }
         int32_t slot = matching_slot(n, p->handle);
         if (slot < 0) {
             // Nobody waits for it: released here, delivered to no one.
@@ -413,7 +480,7 @@ void NagsPrimitive(WapStackInstance*, NqMID* primitive, void* user) {
             if (window(p, &data, &length) && length >= 0) {
                 uint16_t pushID = 0xFFFF;
                 if (wsp && p->handle < CMaxPendingTxns) pushID = wsp->wtp->txns[p->handle].tid;
-                post_push(uint8_t(p->code), pushID, n->proxy, data, length);
+                post_push(uint8_t(p->code), pushID, n->proxy, &n->inUse, data, length);
             }
         }
         break;

@@ -611,16 +611,28 @@ int32_t WspGetCodePages(const WspClient* wsp, const uint8_t** data) {
     return wsp->codePagesLength;
 }
 
-bool WspHasCodePage(const WspClient* wsp, uint8_t page) {
-    // Pairs of {page, NUL-ended name}; a pair cut by the 10-byte limit still names its page.
-    for (int32_t at = 0; at < wsp->codePagesLength;) {
-        if (wsp->codePages[at] == page) return true;
+namespace {
+
+// Pairs of {code, NUL-ended name}; a pair cut by the 10-byte limit still names its code.
+bool cap_list_has(const uint8_t* list, int32_t length, uint8_t code) {
+    for (int32_t at = 0; at < length;) {
+        if (list[at] == code) return true;
         at++;
-        while (at < wsp->codePagesLength && wsp->codePages[at])
+        while (at < length && list[at])
             at++;
         at++;
     }
     return false;
+}
+
+} // namespace
+
+bool WspHasCodePage(const WspClient* wsp, uint8_t page) {
+    return cap_list_has(wsp->codePages, wsp->codePagesLength, page);
+}
+
+bool WspHasExtMethod(const WspClient* wsp, uint8_t pduType) {
+    return cap_list_has(wsp->extMethods, wsp->extMethodsLength, pduType);
 }
 
 uint16_t WspSuspendReq(WspClient* wsp) {

@@ -112,8 +112,9 @@ bool WspCanResume(const WspClient* wsp);
 // bytes of {code, NUL-ended name} pairs): their length, the bytes through the pointer.
 int32_t WspGetExtMethods(const WspClient* wsp, const uint8_t** data);
 int32_t WspGetCodePages(const WspClient* wsp, const uint8_t** data);
-// True when the gateway accepted the header code page.
+// True when the gateway accepted the header code page / listed the extended method's PDU type.
 bool WspHasCodePage(const WspClient* wsp, uint8_t page);
+bool WspHasExtMethod(const WspClient* wsp, uint8_t pduType);
 
 // The session record the stack store keeps: state, the 36 bytes of negotiated values, the session
 // id, and the WTP layer's TID counter and segmentation flag, little-endian:
