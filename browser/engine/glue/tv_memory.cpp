@@ -194,6 +194,14 @@ void* GlueMemLockStable(NqMID* mid) {
     return NqMidLock(mid);
 }
 
+const char* GlueMemStableText(NqMID* mid) {
+    int32_t n = mid ? GlueGetMIDSize(mid) : 0;
+    if (n <= 0) return "";
+    const char* p = static_cast<const char*>(GlueMemLockStable(mid));
+    GlueMemUnlock(mid);
+    return nq_memchr(p, 0, size_t(n)) ? p : "";
+}
+
 void GlueMemFix(NqMID* mid) {
     GlueMemFixPtr(mid);
 }

@@ -13,11 +13,7 @@
 namespace {
 
 const char* text_of(NqMID* mid) {
-    int32_t n = mid ? GlueGetMIDSize(mid) : 0;
-    if (n <= 0) return "";
-    const char* p = static_cast<const char*>(GlueMemLockStable(mid));
-    GlueMemUnlock(mid);
-    return nq_memchr(p, 0, size_t(n)) ? p : "";
+    return GlueMemStableText(mid);
 }
 
 } // namespace

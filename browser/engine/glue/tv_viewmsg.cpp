@@ -35,11 +35,7 @@ NqMID* text_handle(const char* text) {
 }
 
 const char* text_of(NqMID* mid) {
-    int32_t n = mid ? GlueGetMIDSize(mid) : 0;
-    if (n <= 0) return "";
-    const char* p = static_cast<const char*>(GlueMemLockStable(mid));
-    GlueMemUnlock(mid);
-    return nq_memchr(p, 0, size_t(n)) ? p : "";
+    return GlueMemStableText(mid);
 }
 
 // A copy of a suite handle's bytes as an engine handle (an empty one for none).

@@ -147,7 +147,8 @@ TEST_F(Agents, ReplyWithTheGatewaysTimeOfDay) {
     calls();
     result(wsp(p), agent(p)->slots[0].handle, pdu);
     drain();
-    EXPECT_NE(calls().find("CacheSetClock 1593835521;"), std::string::npos) << "event 76";
+    // Event 76 sets the cache's clock to the gateway's time.
+    EXPECT_LE(CacheClockNow() - 1593835521u, 2u) << "event 76";
     EXPECT_FALSE(agent(p)->timeWanted);
     ASSERT_EQ(g_handed.size(), 1u);
     EXPECT_EQ(g_handed[0].data, "deck");

@@ -17,6 +17,9 @@ NqMID* GlueMemAlloc(int32_t size, int32_t flags); // a new zero-filled handle, f
 void* GlueMemLock(NqMID* mid);
 void GlueMemUnlock(NqMID* mid);
 void* GlueMemLockStable(NqMID* mid);
+// The handle's text where it stays put (moved to a stable place first): "" without a handle or
+// without a NUL inside it.
+const char* GlueMemStableText(NqMID* mid);
 void GlueMemFix(NqMID* mid); // locked for good
 void* GlueMemFixPtr(NqMID* mid);
 void GlueMemRetain(NqMID* mid);

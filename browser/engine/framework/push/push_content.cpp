@@ -244,22 +244,14 @@ int32_t store_trusted(MimeHeaderList* headers, NqMID* content, const char* url) 
         if (body) NqMidUnref(body);
         return 0;
     }
-    uint32_t lastModified = 0;
-    char etag[32] = {};
-    MimeValidators(headers, &lastModified, etag);
-    bool revalidate = mustRevalidate != 0;
-    if (noCache) {
-        revalidate = true;
-        lifetime = 0;
-    }
-    if (lifetime < 0) lifetime = 0;
+    const CacheFreshness f = CacheFreshnessOf(headers, mustRevalidate, noCache, lifetime);
     NqMID* key = text_mid(url);
     NqNetProxyInstance* proxy = ProxyGetDefault();
     CacheHandle entry =
         key ? NewCacheHandle(key, 200, 0, body, nullptr, CachePriorityFor(key, proxy),
-                             uint32_t(lifetime), uint16_t(type),
-                             ContentGetCharset(headers, kCharsetUtf8), etag[0] ? etag : nullptr,
-                             lastModified, revalidate, 0, nullptr, nullptr)
+                             f.lifetime, uint16_t(type),
+                             ContentGetCharset(headers, kCharsetUtf8), f.etag[0] ? f.etag : nullptr,
+                             f.lastModified, f.revalidate, 0, nullptr, nullptr)
             : nullptr;
     if (proxy) ProxyRelease(proxy);
     if (key) NqMidUnref(key);

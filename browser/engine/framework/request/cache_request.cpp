@@ -179,20 +179,21 @@ int32_t CachePutResponse(NqMID* action, NqMID* headers, NqMID* certificates) {
     int32_t queryLength = 0;
     const char* query = final ? UrlGetQuery(final, &queryLength) : nullptr;
     if (p.requestType == kRequestGet && query && queryLength > 0 && noExpiry) return 0;
-    uint32_t lastModified = 0;
-    char etag[32] = {};
-    MimeValidators(headers, &lastModified, etag);
-    bool revalidate = mustRevalidate != 0;
-    if (noCache) {
-        revalidate = true;
-        lifetime = 0;
-    }
-    if (lifetime < 0) lifetime = 0;
+    const CacheFreshness f = CacheFreshnessOf(headers, mustRevalidate, noCache, lifetime);
     CacheHandle e = NewCacheHandle(url, status & 0xFFFF, RequestPostKey(&p), body,
                                    finalUrl == url ? nullptr : finalUrl, CachePriorityFor(url, proxy),
-                                   uint32_t(lifetime), type, charset, etag[0] ? etag : nullptr,
-                                   lastModified, revalidate, options, certificates, fileName);
+                                   f.lifetime, type, charset, f.etag[0] ? f.etag : nullptr,
+                                   f.lastModified, f.revalidate, options, certificates, fileName);
     return e ? 1 : 0;
+}
+
+CacheFreshness CacheFreshnessOf(NqMID* headers, int32_t mustRevalidate, int32_t noCache,
+                                int32_t lifetime) {
+    CacheFreshness f{};
+    MimeValidators(headers, &f.lastModified, f.etag);
+    f.revalidate = mustRevalidate != 0 || noCache != 0;
+    f.lifetime = noCache || lifetime < 0 ? 0 : uint32_t(lifetime);
+    return f;
 }
 
 void CacheRenewEntry(NqMID* action) {

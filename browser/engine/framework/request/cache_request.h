@@ -34,6 +34,17 @@ int32_t CacheLookupRequest(NqMID* action, NqMID** finalUrl, NqMID** headers, NqM
 // Stores the action's response (its body, type, charset, final URL and work status) under its
 // URL: 1 when an entry was made.
 int32_t CachePutResponse(NqMID* action, NqMID* headers, NqMID* certificates);
+// What an entry gets of a response's cache rules (MimeCacheControl's mustRevalidate, noCache and
+// lifetime) and its headers' validators: the lifetime (0 with no-cache or none), whether it
+// must be revalidated (must-revalidate or no-cache), Last-Modified and the ETag.
+struct CacheFreshness {
+    uint32_t lifetime;
+    bool revalidate;
+    uint32_t lastModified;
+    char etag[32];
+};
+CacheFreshness CacheFreshnessOf(NqMID* headers, int32_t mustRevalidate, int32_t noCache,
+                                int32_t lifetime);
 // After a 304: the entry of the action's URL (key 0) lives its stored lifetime again.
 void CacheRenewEntry(NqMID* action);
 // The conditional request of a GET that neither bypasses the cache nor carries a conditional
