@@ -39,6 +39,21 @@ int32_t NqFsRemove(const char* path) {
     return NqFsDelete(path);
 }
 
+int32_t NqFsMakeFolder(const char* path) {
+    if (NqFsPathRefused(path) || !*path) return kNqFsErrAny;
+    DevFsStatus st;
+    if (DevFsStat(path, &st) == 1) return kNqFsErrExists;
+    return DevFsMkdir(path) == 0 ? kNqFsErrOk : kNqFsErrAny;
+}
+
+int32_t NqFsRemoveFolder(const char* path) {
+    if (NqFsPathRefused(path) || !*path) return kNqFsErrAny;
+    DevFsStatus st;
+    if (DevFsStat(path, &st) != 1) return kNqFsErrNoFile;
+    if (!(st.mode & kNqFsAttrDir)) return kNqFsErrAny;
+    return DevFsRmdir(path) == 0 ? kNqFsErrOk : kNqFsErrAny;
+}
+
 int64_t NqFsFreeSpace() {
     return DevFsFreeSpace();
 }

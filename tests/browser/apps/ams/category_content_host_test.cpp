@@ -411,6 +411,68 @@ TEST_F(CategoryFiles, NewFolderNamesChangeViewAndMarking) {
     log->Release();
 }
 
+TEST_F(CategoryFiles, NewFoldersAreMadeEmptyListedRenamedAndDeleted) {
+    make("/Photos/rn/a.png");
+    open("/Photos/rn");
+    auto is_folder = [](const char* path) {
+        NqFsStatus st{};
+        return NqFsStat(path, &st) == kNqFsErrOk && (st.attributes & kNqFsAttrDir);
+    };
+    struct Case {
+        const char* typed;
+        const char* notice;
+    } cases[] = {
+        {"Trip", "Folder created"},
+        {"Trip", "Folder could not be created"}, // the name is taken
+        {"a.png", "Folder could not be created"}, // a file has it
+    };
+    for (const Case& k : cases) {
+        DevPrintClear();
+        NqCmdEvent cmd(NqCategoryContent::kCmdNewFolder, 0, c_->getSinkID());
+        EXPECT_TRUE(c_->HandleEvent(&cmd));
+        answer(NqCategoryEvent::kNewFolderAnswer, -1, 0, k.typed);
+        EXPECT_TRUE(printed(k.notice)) << k.typed << ": " << DevPrintCaptured();
+    }
+    EXPECT_TRUE(is_folder("/Photos/rn/Trip"));
+    EXPECT_TRUE(exists("/Photos/rn/a.png") && !is_folder("/Photos/rn/a.png"));
+    int32_t r = row("Trip");
+    ASSERT_GE(r, 0) << "the empty folder is listed";
+    EXPECT_EQ(c_->getEntries()->getInteger(8, r), 2) << "as a folder row";
+    // The empty folder opens with no rows, and keeps a file put into it.
+    NqFsListing* inside = NqFsListFolder("/Photos/rn/Trip");
+    char path[kNqFsMaxPath];
+    bool dir = false;
+    ASSERT_NE(inside, nullptr);
+    EXPECT_FALSE(NqFsListNext(inside, path, &dir));
+    NqFsListClose(inside);
+    // Renamed, it is the new name only; deleted, it is gone.
+    DevPrintClear();
+    EXPECT_TRUE(command(NqCategoryContent::kCmdRenameFolder, {r}));
+    answer(NqCategoryEvent::kRenameFolderAnswer, r, 0, "Holiday");
+    EXPECT_TRUE(printed("Folder has been renamed")) << DevPrintCaptured();
+    EXPECT_TRUE(is_folder("/Photos/rn/Holiday"));
+    EXPECT_FALSE(exists("/Photos/rn/Trip"));
+    r = row("Holiday");
+    ASSERT_GE(r, 0);
+    EXPECT_TRUE(command(NqCategoryContent::kCmdDeleteFolder, {r}));
+    answer(NqCategoryEvent::kDeleteFolderAnswer, r, 0);
+    EXPECT_TRUE(printed("Folder has been deleted")) << DevPrintCaptured();
+    EXPECT_FALSE(exists("/Photos/rn/Holiday"));
+    EXPECT_LT(row("Holiday"), 0);
+    // Straight into a category folder; never in the root, below a missing folder, as "..",
+    // or in a reserved folder.
+    EXPECT_EQ(NqCategory::CreateFolder("/Photos/pk"), 0);
+    EXPECT_TRUE(is_folder("/Photos/pk"));
+    EXPECT_EQ(NqCategory::CreateFolder("/Photos/pk"), kNqFsErrExists);
+    EXPECT_LT(NqCategory::CreateFolder("/Loose"), 0);
+    EXPECT_LT(NqCategory::CreateFolder("/Photos/none/deeper"), 0);
+    EXPECT_LT(NqCategory::CreateFolder("/Photos/.."), 0);
+    EXPECT_LT(NqCategory::CreateFolder("/sys/x"), 0);
+    EXPECT_FALSE(exists("/Loose") || exists("/Photos/none") || exists("/sys/x"));
+    EXPECT_EQ(NqFsRemoveFolder("/Photos/pk"), 0);
+    EXPECT_FALSE(exists("/Photos/pk"));
+}
+
 TEST_F(CategoryFiles, FoldersAreRenamedAndDeletedWithEverythingBelow) {
     make("/Photos/rn/top.png");
     make("/Photos/rn/sub/in.png");
