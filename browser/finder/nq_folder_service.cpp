@@ -727,7 +727,8 @@ bool NqFolderServiceView::HandleEvent(NqEvent* event) {
     if (event->getType() == NqWidgetEvent::kType) {
         int32_t kind = NqWidgetEvent::TypeOf(event);
         NqMenuView* tabs = fTabManager ? fTabManager->getTabMenu() : nullptr;
-        bool fromTabs = tabs && event->getFast32() == tabs->getSinkID();
+        bool fromTabs = tabs && (event->getFast32() == fTabManager->getSinkID() ||
+                                 event->getFast32() == tabs->getSinkID());
         if (kind == NqWidgetEvent::kChosen) {
             actOnCurrent();
         } else if (fromTabs && fFolder) {

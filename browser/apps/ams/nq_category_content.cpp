@@ -6,6 +6,7 @@
 
 #include "browser/apps/ams/NqCategoryDatasourceManager.h"
 #include "browser/apps/ams/NqCategoryEntry.h"
+#include "browser/apps/ams/NqCategoryPeers.h"
 #include "browser/apps/ams/NqCategorySupport.h"
 #include "browser/apps/ams/NqFileDataCache.h"
 #include "browser/apps/common/NqCommonDialog.h"
@@ -117,7 +118,7 @@ NqCategoryContent::NqCategoryContent(const char* path, NqFolderFilter* filter, i
         if (!fCategoryPath.isEmpty()) NqFormatString::FileNameFromUrl(&fTitle, fCategoryPath.text());
         if (fTitle.isEmpty()) NqAppText(kTextOtherFiles, &fTitle);
     }
-    EnterFolder(fCategoryPath.text(), -1);
+    RefreshPeers();
 }
 
 NqCategoryContent::~NqCategoryContent() {
@@ -128,6 +129,54 @@ NqCategoryContent::~NqCategoryContent() {
     for (NqSoftKeys* set : {fKeysFolder, fKeysFile, fKeysNone, fKeysMulti})
         if (set) set->Release();
     if (fSkins) fSkins->Release();
+    if (fPeers) fPeers->Release();
+}
+
+NqDataSource* NqCategoryContent::getPeers() const {
+    return fHasPeers ? fPeers : nullptr;
+}
+
+void NqCategoryContent::RefreshPeers() {
+    NqFsStatus status{};
+    bool known = NqFileDataCache::CategoryStat(fCategoryPath, &status);
+    for (int32_t i = 0; i < fStack.count(); i++) delete fStack[i];
+    fStack.SetCount(0);
+    fHasPeers = known && (status.attributes & kNqCategoryAttrSubCategories);
+    fCurrentPeer = -1;
+    if (fPeers) fPeers->clear();
+    if (!fHasPeers) {
+        EnterFolder(fCategoryPath.text(), -1);
+        return;
+    }
+    if (!fPeers) fPeers = new NqCategoryPeers;
+    NqCategoryFilter folders{0, kNqCategoryListDirs | kNqCategoryState0 | kNqCategoryState1 |
+                                    kNqCategoryState2};
+    NqCategory* it = NqCategory::Create(folders, fCategoryPath.text());
+    NqString path, name;
+    while (it && it->nextEntry(&path, &name)) {
+        NqString shown;
+        if (!NqCategory::GetDisplayName(path.text(), &shown, false) || shown.isEmpty())
+            shown = name;
+        fPeers->append(shown, path);
+        if (fCurrentPeer < 0) {
+            fCurrentPeer = 0;
+            EnterFolder(path.text(), -1);
+        }
+    }
+    NqCategory::Destroy(it);
+    tell(kTabsChanged);
+    if (fCurrentPeer < 0) EnterFolder(fCategoryPath.text(), -1);
+}
+
+void NqCategoryContent::SelectPeer(int32_t index) {
+    if (!NQ_CHECK_MSG(fHasPeers && fPeers && index >= 0 && index < fPeers->getRowCount(),
+                      "fpPeerData != nil && fpPeerData->count() > peerIndex && peerIndex >= 0"))
+        return;
+    if (index == fCurrentPeer) return;
+    fCurrentPeer = index;
+    for (int32_t i = 0; i < fStack.count(); i++) delete fStack[i];
+    fStack.SetCount(0);
+    EnterFolder(fPeers->path(index).text(), kReloaded);
 }
 
 const NqString& NqCategoryContent::getCurrentFolder() {
@@ -566,6 +615,30 @@ void NqCategoryContent::destinationPicked(NqEvent* event) {
         folder.truncate(folder.length() - 1);
     Paste(folder.text());
     tell(kStopMarking);
+    if (fHasPeers && fPeers) {
+        // The view goes to the tab holding the destination (its own, or the nearest folder
+        // above it that is a tab), and in it to the destination.
+        int32_t tab = -1;
+        NqString at(folder);
+        for (int32_t depth = 0; tab < 0 && !at.isEmpty() && depth < kNqFsMaxPath; depth++) {
+            for (int32_t i = 0; i < fPeers->getRowCount() && tab < 0; i++)
+                if (fPeers->path(i).equals(at)) tab = i;
+            const char* slash = std::strrchr(at.text(), '/');
+            if (!slash || slash == at.text()) break;
+            at.truncate(int32_t(slash - at.text()));
+        }
+        NqFolderEvent to(kSwitchTo, 0);
+        if (tab >= 0) to.addInt("categoryTabIndex", tab);
+        NqEventSink::PostToListeners(this, &to);
+        if (tab >= 0) {
+            fCurrentPeer = tab;
+            for (int32_t i = 0; i < fStack.count(); i++) delete fStack[i];
+            fStack.SetCount(0);
+            if (!fPeers->path(tab).equals(folder)) fStack.Append(new NqString(fPeers->path(tab)));
+        }
+        EnterFolder(folder.text(), kEntered);
+        return;
+    }
     NqFolderEvent to(kSwitchTo, 0);
     NqString url = NqString::concat("cat:", folder);
     to.addString("categoryURL", url.text());

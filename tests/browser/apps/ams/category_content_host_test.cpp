@@ -473,6 +473,57 @@ TEST_F(CategoryFiles, NewFoldersAreMadeEmptyListedRenamedAndDeleted) {
     EXPECT_FALSE(exists("/Photos/pk"));
 }
 
+TEST_F(CategoryFiles, TheUnnamedCategoryShowsTheCategoriesAsTabsOfPeers) {
+    make("/Photos/rn/a.png");
+    make("/Audio/song.wav");
+    open("");
+    NqDataSource* peers = c_->getPeers();
+    ASSERT_NE(peers, nullptr);
+    std::vector<std::string> paths;
+    for (int32_t r = 0; r < peers->getRowCount(); r++) {
+        NqString name, path;
+        EXPECT_TRUE(peers->getString(&name, 0, r) && !name.isEmpty()) << r;
+        peers->getString(&path, 1, r);
+        paths.push_back(path.text());
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{"/Photos", "/Audio", "/Video", "/Games", "/Apps",
+                                               "/Other"}));
+    // The first tab is shown: its folder's rows.
+    EXPECT_EQ(c_->getCurrentPeer(), 0);
+    EXPECT_STREQ(c_->getCurrentFolder().text(), "/Photos");
+    EXPECT_GE(row("rn"), 0);
+    EXPECT_FALSE(c_->GoUp()) << "a tab's own folder is the top";
+    FolderLog* log = new FolderLog;
+    NqEventSink::AddListener(c_, log);
+    c_->SelectPeer(1);
+    drain();
+    EXPECT_STREQ(c_->getCurrentFolder().text(), "/Audio");
+    EXPECT_EQ(names(), std::vector<std::string>{"song"});
+    EXPECT_EQ(log->codes, std::vector<int>{NqCategoryContent::kReloaded});
+    // The same tab again, or one past the peers, changes nothing.
+    c_->SelectPeer(1);
+    c_->SelectPeer(6);
+    c_->SelectPeer(-1);
+    drain();
+    EXPECT_EQ(c_->getCurrentPeer(), 1);
+    EXPECT_EQ(log->codes.size(), 1u);
+    // Inside a tab, folders open and back returns to the tab's folder.
+    c_->SelectPeer(0);
+    drain();
+    c_->EnterFolder("/Photos/rn", NqCategoryContent::kEntered);
+    EXPECT_EQ(names(), std::vector<std::string>{"a"});
+    EXPECT_TRUE(c_->GoUp());
+    EXPECT_STREQ(c_->getCurrentFolder().text(), "/Photos");
+    NqEventSink::RemoveListener(c_, log);
+    log->Release();
+    // A category of its own has no peers.
+    c_->Release();
+    open("/Photos");
+    EXPECT_EQ(c_->getPeers(), nullptr);
+    EXPECT_EQ(c_->getCurrentPeer(), -1);
+    NqFsDelete("/Audio/song.wav");
+}
+
 TEST_F(CategoryFiles, FoldersAreRenamedAndDeletedWithEverythingBelow) {
     make("/Photos/rn/top.png");
     make("/Photos/rn/sub/in.png");
