@@ -323,9 +323,9 @@ int32_t NqOtaDownloadHandler::run(int32_t state) {
     case 17: return choosePath() ? 0 : 11;
     case 18: {
         bool replace = fReplaceMode != 2;
-        int32_t r = fSink->install(fPath.text(), replace);
-        if (r && r != kOtaStsPending && !replace && choosePath())
-            r = fSink->install(fPath.text(), false);
+        fInstallRetried = false;
+        int32_t r = installObject(replace);
+        if (r && r != kOtaStsPending && !replace && choosePath()) r = installObject(false);
         return r;
     }
     case 20:
@@ -428,6 +428,39 @@ void NqOtaDownloadHandler::folderPicked(NqEvent* event) {
     fAltFolder.set("");
 }
 
+int32_t NqOtaDownloadHandler::installObject(bool replace) {
+    if (!g_hooks || !g_hooks->install) return fSink->install(fPath.text(), replace);
+    char* type = nullptr;
+    MimeHeaderList* headers = fSink->objectHeaders();
+    if (headers && MimeHeaderGetString(headers, kHeaderContentType, &type) < 0) type = nullptr;
+    char finalPath[256] = {};
+    uint32_t flags = (replace ? 1u : 0u) | ((fSink->fSinkFlags & NqOtaSink::kKeepData) ? 2u : 0u);
+    int32_t r = g_hooks->install(fSink->path(), replace && !fPath.isEmpty() ? fPath.text() : nullptr,
+                                 type ? type : fDescriptor->attributeAt(NqDescriptor::kType), flags,
+                                 finalPath);
+    if (type) MimeHeaderFreeString(type);
+    finalPath[sizeof finalPath - 1] = '\0';
+    if ((r == 0 || r == kOtaStsPending) && finalPath[0]) fPath.set(finalPath);
+    return r;
+}
+
+void NqOtaDownloadHandler::installEnded(int32_t value) {
+    // Only while a background install runs: a stray event changes nothing.
+    if (!(fFlags & kPending) || fState != 18) return;
+    int32_t mapped = value ? NqOtaStatusOfError(value) : 0;
+    // A failed install that did not replace anything goes on under another path, once (as a
+    // refused install at once does): a device failing every time never keeps the download.
+    if (mapped && mapped != 2 && fStatus == 0 && fReplaceMode == 2 && !fInstallRetried &&
+        choosePath()) {
+        fInstallRetried = true;
+        if (installObject(false) == kOtaStsPending) return;
+    }
+    fFlags &= ~kPending;
+    fUI->close();
+    if (mapped) fail(mapped, true);
+    step();
+}
+
 void NqOtaDownloadHandler::handleDownloadEvent(NqEvent* event, uint16_t code, int32_t value) {
     switch (code) {
     case NqDownloadEvent::kComponentEnded:
@@ -450,6 +483,9 @@ void NqOtaDownloadHandler::handleDownloadEvent(NqEvent* event, uint16_t code, in
         folderPicked(event);
         fUI->close();
         step();
+        return;
+    case NqDownloadEvent::kInstallEnded:
+        installEnded(value);
         return;
     default:
         return;
