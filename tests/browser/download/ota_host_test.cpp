@@ -458,6 +458,9 @@ TEST_F(Ota, AnObjectThatCannotFitIsNotFetched) {
             EXPECT_EQ(h->status(), 1);
             ASSERT_FALSE(shown_dialogs().empty());
             EXPECT_EQ(shown_dialogs().back().text, "Not enough memory to complete download.");
+            // No storage of the picture category has room: the storage notice, whose OK
+            // fails the download.
+            EXPECT_EQ(shown_dialogs().back().op, NqOtaUI::kStorage);
         }
         NqDownloadServiceBroadcast();
         drain();

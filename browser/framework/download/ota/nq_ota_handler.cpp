@@ -21,6 +21,7 @@
 #include "browser/framework/download/ota/nq_ota_ui.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/memory/nq_heap.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/storage/posix/nq_category.h"
 #include "browser/framework/toolkit/NqBrowserInvocationService.h"
 
@@ -158,13 +159,60 @@ int32_t NqOtaDownloadHandler::checkType() {
     return 0;
 }
 
+namespace {
+// The storage a folder lies on and its free bytes (negative: it cannot say). The suite's files
+// are on one volume here: storage 0 for every folder.
+bool storage_of(const char* folder, int32_t* storage, int64_t* free) {
+    NqFsStatus st{};
+    if (!folder || NqFsStat(folder, &st) != kNqFsErrOk) return false;
+    *storage = 0;
+    *free = NqFsFreeSpace();
+    return true;
+}
+} // namespace
+
 int32_t NqOtaDownloadHandler::checkStorage(const char* type, int32_t, int32_t size) {
-    // The category's first folder (the file layer tells no storage of a folder: the suite's
-    // one volume holds them all).
     fFolder.set("");
-    if (!type || !NqCategory::GetFirstEntry(type, NqCategoryFilter{0, 57}, &fFolder)) return 11;
-    // An object that cannot fit in the volume's free space is not fetched at all; a volume
-    // that cannot say lets the write find out.
+    fAltFolder.set("");
+    if (!type) return 11;
+    // The type's media category: its folders, each on a storage with room for the object; the
+    // first on the preferred storage ("app:download.storage-type") is the object's folder, the
+    // first on another storage the other choice.
+    uint32_t flags = NqService::GetContentTypeFlags(type);
+    NqCategoryFilter filter{flags, 57};
+    if (!(flags & NqCategory::GetAttributes(nullptr))) filter.mask |= kNqCategoryNone;
+    NqCategory* folders = NqCategory::Create(filter);
+    if (!folders) return 11;
+    int32_t preferred = 0, value = 0;
+    if (NqConfigGetInt("app:download.storage-type", &value)) preferred = value & 0xFF;
+    uint32_t seen = 0; // the storages walked (0 to 31)
+    bool any = false, room = false;
+    NqString folder;
+    while (folders->nextEntry(&folder, nullptr)) {
+        any = true;
+        int32_t storage = 0;
+        int64_t free = 0;
+        if (!storage_of(folder.text(), &storage, &free) || storage < 0 || storage > 31 ||
+            (seen & (1u << storage)))
+            continue;
+        seen |= 1u << storage;
+        // A storage that cannot say has room: the write finds out.
+        if (free >= 0 && size > 0 && free < size) continue;
+        room = true;
+        if (storage == preferred && fFolder.isEmpty()) fFolder = folder;
+        else if (storage != preferred) fAltFolder = folder;
+    }
+    NqCategory::Destroy(folders);
+    if (!any) return 11;
+    // No storage with room: the storage notice (its OK fails the download with status 1).
+    if (!room && !fSink->received(NqOtaSink::kObject)) {
+        fUI->showStorage(1);
+        return 0;
+    }
+    if (fFolder.isEmpty()) {
+        fFolder = fAltFolder;
+        fAltFolder.set("");
+    }
     int64_t free = NqFsFreeSpace();
     if (!fSink->received(NqOtaSink::kObject) && free >= 0 && size > 0 && free < size) return 1;
     return 0;
