@@ -4,8 +4,8 @@ runs the file finder from the suite's table. Its first screen (the control socke
 decoded with PIL) is the home folder: rows over white with the selected row's blue bar, not the
 idle screen. A 400 x 300 red PNG made by ImageMagick and put on the suite's volume with
 `nandimg put` is reached with the keypad (down twice to My Stuff, select, select Pictures,
-select the picture): the image viewer shows it red over much of the LCD, and the zoom key
-makes the red area larger. Exit 77 without ImageMagick."""
+select the picture): the picture's row shows its type's icon, the image viewer shows it red
+over much of the LCD, and the zoom key makes the red area larger. Exit 77 without ImageMagick."""
 import os
 import shutil
 import subprocess
@@ -48,6 +48,15 @@ def folder_look(path):
     # A selected row's bar (some 20 lines of blue across most of the width) over a white page.
     done = 12 <= c["blue_rows"] <= 60 and c["white"] > 0.4 * c["all"] and c["red"] == 0
     return done, "blue bar lines %d, white %d of %d" % (c["blue_rows"], c["white"], c["all"])
+
+
+def icon_pixels(path):
+    """Pixels of the picture type's icon colour (0x309030, give or take the LCD's depth)."""
+    if not path or not os.path.exists(path):
+        return 0
+    img = np.asarray(Image.open(path).convert("RGB"), dtype=np.int32)
+    near = (np.abs(img - np.array((0x30, 0x90, 0x30))) <= 8).all(axis=2)
+    return int(np.count_nonzero(near))
 
 
 def red_look(least):
@@ -95,6 +104,12 @@ def main():
             transcript.append("%s: %s" % (name, what))
             if not done:
                 failure = "%s is not shown after %s" % (name, " ".join(keys))
+            elif name == "Pictures":
+                # The picture's row begins with its type's icon (the icon registry's green page).
+                icons = icon_pixels(h.screenshot())
+                transcript.append("picture type icon: %d pixels" % icons)
+                if icons < 100:
+                    failure = "the picture's row shows no type icon"
         if not failure:
             before = counts(h.screenshot())["red"]
             h.key("*", 0.6)
