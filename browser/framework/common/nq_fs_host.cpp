@@ -206,7 +206,8 @@ Open* descriptor(int32_t fd) {
 int32_t NqFsOpen(const char* path, int32_t mode, int32_t) {
     if (NqFsPathRefused(path)) return -1;
     File* f = find(path);
-    if (!f && is_directory(path)) return kNqFsErrAccess;
+    // A folder made on its own is no file to open or make.
+    if (!f && (mode & kNqFsCreate) && g_files.find(path)) return kNqFsErrAccess;
     if (f && (mode & 0x400)) return -4;   // exclusive creation of an existing file
     if (f && (mode & 0x200)) f->size = 0; // truncation
     if (!f) {
