@@ -206,4 +206,6 @@ class NqCategoryContent : public NqFolderContent {
     NqCategoryPeers* fPeers = nullptr; // one reference
     int32_t fCurrentPeer = -1;
     bool fHasPeers = false;
+    bool fRefreshPending = false; // a storage change came during a file operation
+    bool fListening = false;      // a listener of the file data cache
 };

@@ -18,6 +18,7 @@
 #include "browser/framework/content/nq_caching_data_source.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/event/nq_sys_events.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/storage/posix/nq_category.h"
 #include "browser/framework/storage/posix/nq_mime_map.h"
@@ -122,6 +123,7 @@ NqCategoryContent::NqCategoryContent(const char* path, NqFolderFilter* filter, i
 }
 
 NqCategoryContent::~NqCategoryContent() {
+    NqFileDataCache::RemoveListener(getSinkID());
     clearClipboard();
     for (int32_t i = 0; i < fStack.count(); i++) delete fStack[i];
     if (fManager) fManager->Release();
@@ -137,6 +139,7 @@ NqDataSource* NqCategoryContent::getPeers() const {
 }
 
 void NqCategoryContent::RefreshPeers() {
+    fRefreshPending = false;
     NqFsStatus status{};
     bool known = NqFileDataCache::CategoryStat(fCategoryPath, &status);
     for (int32_t i = 0; i < fStack.count(); i++) delete fStack[i];
@@ -243,6 +246,11 @@ void NqCategoryContent::Refresh(int32_t folderEvent) {
             return;
         }
     }
+    // The cache passes storage notifications on after its flush (see HandleEvent).
+    if (!fListening) {
+        NqFileDataCache::AddListener(getSinkID());
+        fListening = true;
+    }
     if (folderEvent >= 0) tell(uint16_t(folderEvent));
 }
 
@@ -287,7 +295,16 @@ void NqCategoryContent::setState(int32_t state) {
     fPendingState = state;
     if (state == kIdle) {
         fPendingRows.SetCount(0);
-        if (fManager) fManager->EnableRefresh();
+        if (fRefreshPending) {
+            // The storage changed during the operation: the peers and rows are read again.
+            RefreshPeers();
+            NQ_ASSERT_MSG(!fRefreshPending, "!fPendingRefreshPeers");
+            if (!fHasPeers) tell(kTabsChanged); // with peers RefreshPeers told it
+            tell(kReloaded);
+            if (fManager) fManager->EnableRefresh();
+        } else if (fManager) {
+            fManager->EnableRefresh();
+        }
     }
 }
 
@@ -731,6 +748,18 @@ bool NqCategoryContent::selectionCommand(NqEvent* event, int32_t command) {
 }
 
 bool NqCategoryContent::HandleEvent(NqEvent* event) {
+    if (event->getType() == kSysNotify_NqEvent) {
+        // A storage change (a volume came or went): read the peers again, or after the file
+        // operation under way.
+        if (!(NqSysNotifyEvent::GetBits(event) & kNqStorageChangeBit)) return true;
+        if (fPendingState != kIdle) {
+            fRefreshPending = true;
+        } else {
+            RefreshPeers();
+            if (!fHasPeers) tell(kTabsChanged); // with peers RefreshPeers told it
+        }
+        return true;
+    }
     if (NqCategoryEvent* c = NqCategoryEvent::FromEvent(event)) {
         bool yes = dialog_answer(event) == 0;
         switch (c->getKind()) {

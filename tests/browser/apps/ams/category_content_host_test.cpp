@@ -524,6 +524,44 @@ TEST_F(CategoryFiles, TheUnnamedCategoryShowsTheCategoriesAsTabsOfPeers) {
     NqFsDelete("/Audio/song.wav");
 }
 
+TEST_F(CategoryFiles, AStorageChangeReadsThePeersAgainAfterTheOperationUnderWay) {
+    make("/Photos/rn/a.png");
+    open("");
+    FolderLog* log = new FolderLog;
+    NqEventSink::AddListener(c_, log);
+    c_->SelectPeer(1);
+    drain();
+    log->codes.clear();
+    NqSysNotifyEvent storage(kNqStorageChangeBit, 0);
+    NqSysEvents_Broadcast(&storage);
+    drain();
+    EXPECT_EQ(log->codes, std::vector<int>{NqCategoryContent::kTabsChanged});
+    EXPECT_EQ(c_->getCurrentPeer(), 0) << "the peers read again, the first shown";
+    EXPECT_STREQ(c_->getCurrentFolder().text(), "/Photos");
+    EXPECT_EQ(c_->getPeers()->getRowCount(), 6);
+    // Another notification (a category's files) is the rows' business, not the peers'.
+    log->codes.clear();
+    NqSysNotifyEvent files(NqSysNotifyEvent::kFlashCategory_ChangeBit, 0);
+    NqSysEvents_Broadcast(&files);
+    drain();
+    EXPECT_EQ(log->codes, std::vector<int>{});
+    // During a rename the change waits for its end.
+    int32_t r = row("rn");
+    ASSERT_GE(r, 0);
+    EXPECT_TRUE(command(NqCategoryContent::kCmdRenameFolder, {r}));
+    EXPECT_EQ(c_->getState(), NqCategoryContent::kRename);
+    NqSysEvents_Broadcast(&storage);
+    drain();
+    EXPECT_EQ(log->codes, std::vector<int>{});
+    answer(NqCategoryEvent::kRenameFolderAnswer, r, 1);
+    EXPECT_EQ(c_->getState(), NqCategoryContent::kIdle);
+    EXPECT_EQ(log->codes, (std::vector<int>{NqCategoryContent::kTabsChanged,
+                                            NqCategoryContent::kReloaded}));
+    EXPECT_GE(row("rn"), 0);
+    NqEventSink::RemoveListener(c_, log);
+    log->Release();
+}
+
 TEST_F(CategoryFiles, FoldersAreRenamedAndDeletedWithEverythingBelow) {
     make("/Photos/rn/top.png");
     make("/Photos/rn/sub/in.png");
