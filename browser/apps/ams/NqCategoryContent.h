@@ -204,6 +204,7 @@ class NqCategoryContent : public NqFolderContent {
     NqSkinList* fSkins = nullptr;
     bool fCanCreateFolder = false;
     NqCategoryPeers* fPeers = nullptr; // one reference
+    NqImage* fFolderImage = nullptr;   // the folder rows' picture, one reference
     int32_t fCurrentPeer = -1;
     bool fHasPeers = false;
     bool fRefreshPending = false; // a storage change came during a file operation

@@ -19,6 +19,7 @@
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/event/nq_sys_events.h"
+#include "browser/framework/image/NqImage.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/storage/posix/nq_category.h"
 #include "browser/framework/storage/posix/nq_mime_map.h"
@@ -52,6 +53,7 @@ enum : uint32_t {
     kTextCopiesFailed = 17725,
     kTextMoveCancelled = 17726,
     kTextCopyCancelled = 17727,
+    kFolderImage = 20001,
     kTextNewFolderPrompt = 17736,
     kTextFolderCreated = 17740,
     kTextFolderNotCreated = 17741,
@@ -115,6 +117,11 @@ NqCategoryContent::NqCategoryContent(const char* path, NqFolderFilter* filter, i
     if (fFilter) fFilter->AddRef();
     fSkins = new NqSkinList(getSinkID(), fPickMode);
     LoadSoftKeys();
+    // The folder rows' picture (the applications' image 20001).
+    if (NqResources* res = NqAppResourcesOpen()) {
+        fFolderImage = NqImage::CreateFromResource(res, kFolderImage);
+        res->Release();
+    }
     if (!NqCategory::GetDisplayName(fCategoryPath.text(), &fTitle, false) || fTitle.isEmpty()) {
         if (!fCategoryPath.isEmpty()) NqFormatString::FileNameFromUrl(&fTitle, fCategoryPath.text());
         if (fTitle.isEmpty()) NqAppText(kTextOtherFiles, &fTitle);
@@ -132,6 +139,7 @@ NqCategoryContent::~NqCategoryContent() {
         if (set) set->Release();
     if (fSkins) fSkins->Release();
     if (fPeers) fPeers->Release();
+    if (fFolderImage) fFolderImage->Release();
 }
 
 NqDataSource* NqCategoryContent::getPeers() const {
@@ -224,7 +232,7 @@ void NqCategoryContent::Refresh(int32_t folderEvent) {
     bool known = NqFileDataCache::CategoryStat(folder, &status);
     bool descend = !known || status.state == 2;
     if (!fManager)
-        fManager = new NqCategoryDatasourceManager(folder.text(), status, fFilter, nullptr,
+        fManager = new NqCategoryDatasourceManager(folder.text(), status, fFilter, fFolderImage,
                                                    fPickMode, fPickLabel.text());
     else
         fManager->Reset(folder.text(), status);

@@ -780,8 +780,8 @@ TEST_F(CategoryFiles, DeleteAllCancelledInItsWalkDeletesNothing) {
     NqProgressMgr::setHandlerFactory(nullptr);
 }
 
-// A file row without an image of its own shows the icon of its MIME type; a folder row keeps
-// its own (none here), and so does a file whose type has no icon of its own family.
+// A file row without an image of its own shows the icon of its MIME type; a folder row shows
+// the folder picture (the applications' image 20001).
 TEST_F(CategoryFiles, FileRowsShowTheirTypesIcon) {
     make("/Photos/rn/a.png");
     make("/Photos/rn/t.wav");
@@ -813,7 +813,7 @@ TEST_F(CategoryFiles, FileRowsShowTheirTypesIcon) {
     NqDataSource* rows = c_->getEntries();
     struct Case {
         const char* row;
-        const char* like; // the file whose type's icon it shows (nil: none)
+        const char* like; // the file whose type's icon it shows (nil: the folder picture)
     } cases[] = {{"a", "/Photos/rn/a.png"}, {"t", "/Photos/rn/t.wav"}, {"sub", nullptr}};
     for (const Case& k : cases) {
         int32_t r = row(k.row);
@@ -821,7 +821,13 @@ TEST_F(CategoryFiles, FileRowsShowTheirTypesIcon) {
         NqImage* got = rows->getImage(0, r);
         NqImage* want = k.like ? NqIconRegistryGetForFile(k.like, 0) : nullptr;
         EXPECT_EQ(want != nullptr, k.like != nullptr) << k.row;
-        EXPECT_EQ(got, want) << k.row;
+        if (k.like) {
+            EXPECT_EQ(got, want) << k.row;
+        } else {
+            // A folder row shows the folder picture (20001), no type's icon.
+            NqImageSize size{};
+            EXPECT_TRUE(got && got->getSize(&size) && size.width == (16 << 16)) << k.row;
+        }
         if (got) got->Release();
         if (want) want->Release();
     }
