@@ -541,7 +541,8 @@ TEST(DevFs, SuiteFoldersAreMadeListedAndRemovedEmpty) {
             while (n < 4 && NqFsListNext(l, path, &dir))
                 entries[n++] = std::string(path) + (dir ? "(d)" : "");
             std::sort(entries, entries + n);
-            for (int32_t i = 0; i < n; i++) names += entries[i] + " ";
+            for (int32_t i = 0; i < n; i++)
+                names += entries[i] + " ";
             KCHECK(names == "/Photos/trip/b.jpg /Photos/trip/inner(d) ");
             NqFsListRewind(l);
         }

@@ -164,7 +164,7 @@ bool copy_picture(const char* hostPath) {
 // The finder's --add-image and --add-sound files: into the first folder of the picture or
 // sound category under their own names.
 std::vector<std::pair<const char*, const char*>> gAddedFiles; // (host path, category folder)
-std::vector<std::pair<std::string, std::string>> gConfig;               // --config KEY=VALUE
+std::vector<std::pair<std::string, std::string>> gConfig;     // --config KEY=VALUE
 
 bool copy_added(const char* hostPath, const char* folder) {
     const char* slash = strrchr(hostPath, '/');
@@ -390,8 +390,7 @@ int main(int argc, char** argv) {
                 return 2;
             }
             uidemo::scene_options().ease = word;
-        }
-        else if (argv[i][0] != '-' && !sceneName)
+        } else if (argv[i][0] != '-' && !sceneName)
             sceneName = argv[i];
         else {
             usage(stderr);

@@ -150,7 +150,8 @@ void NqCategoryContent::RefreshPeers() {
     fRefreshPending = false;
     NqFsStatus status{};
     bool known = NqFileDataCache::CategoryStat(fCategoryPath, &status);
-    for (int32_t i = 0; i < fStack.count(); i++) delete fStack[i];
+    for (int32_t i = 0; i < fStack.count(); i++)
+        delete fStack[i];
     fStack.SetCount(0);
     fHasPeers = known && (status.attributes & kNqCategoryAttrSubCategories);
     fCurrentPeer = -1;
@@ -185,7 +186,8 @@ void NqCategoryContent::SelectPeer(int32_t index) {
         return;
     if (index == fCurrentPeer) return;
     fCurrentPeer = index;
-    for (int32_t i = 0; i < fStack.count(); i++) delete fStack[i];
+    for (int32_t i = 0; i < fStack.count(); i++)
+        delete fStack[i];
     fStack.SetCount(0);
     EnterFolder(fPeers->path(index).text(), kReloaded);
 }
@@ -657,7 +659,8 @@ void NqCategoryContent::destinationPicked(NqEvent* event) {
         NqEventSink::PostToListeners(this, &to);
         if (tab >= 0) {
             fCurrentPeer = tab;
-            for (int32_t i = 0; i < fStack.count(); i++) delete fStack[i];
+            for (int32_t i = 0; i < fStack.count(); i++)
+                delete fStack[i];
             fStack.SetCount(0);
             if (!fPeers->path(tab).equals(folder)) fStack.Append(new NqString(fPeers->path(tab)));
         }

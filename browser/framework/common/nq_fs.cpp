@@ -132,8 +132,7 @@ bool NqFsListNext(NqFsListing* listing, char path[kNqFsMaxPath], bool* directory
         if (std::strcmp(entry, ".") == 0 || std::strcmp(entry, "..") == 0) continue;
         if (DevFsJoin(listing->folder, entry, path) != 0) continue; // a name that cannot be said
         DevFsStatRecord st;
-        if (directory)
-            *directory = DevFsStatRaw(path, &st) == 0 && (st.mode & kDevFsModeDirectory);
+        if (directory) *directory = DevFsStatRaw(path, &st) == 0 && (st.mode & kDevFsModeDirectory);
         return true;
     }
     return false;

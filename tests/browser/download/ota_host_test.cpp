@@ -651,8 +651,8 @@ std::vector<int32_t>& install_answers() {
 }
 int32_t background_install(const char* object, const char* installed, const char* type,
                            uint32_t flags, char finalPath[256]) {
-    install_calls().push_back({object ? object : "", installed ? installed : "<nil>",
-                               type ? type : "", flags});
+    install_calls().push_back(
+        {object ? object : "", installed ? installed : "<nil>", type ? type : "", flags});
     size_t n = install_calls().size();
     std::snprintf(finalPath, 256, "/Photos/hooked%zu.png", n);
     NqFsRename(object, finalPath); // the move the device finishes later
@@ -728,8 +728,8 @@ TEST_F(Ota, ABackgroundInstallWaitsForItsEndAndAFailureFailsTheDownload) {
         EXPECT_EQ(h->status(), c.status);
         EXPECT_EQ(h->state(), 23);
         EXPECT_EQ(seen_states().back(), 23);
-        bool completed = std::find(seen_states().begin(), seen_states().end(), 22) !=
-                         seen_states().end();
+        bool completed =
+            std::find(seen_states().begin(), seen_states().end(), 22) != seen_states().end();
         EXPECT_EQ(completed, c.status == 0);
         if (c.status == 0) {
             EXPECT_STREQ(h->installedPath(), "/Photos/hooked1.png");

@@ -150,12 +150,16 @@ TEST_F(FsLayer, FoldersOfTheirOwnAreMadeListedOnceAndRemovedEmpty) {
         const char* path;
         int32_t result;
     } makes[] = {
-        {"/Photos/empty", kNqFsErrExists}, {"/Photos/full/in.jpg", kNqFsErrExists},
-        {"/Photos/loose", kNqFsErrExists}, {"/Photos/none/deeper", kNqFsErrAny},
-        {"/Photos/../up", kNqFsErrAny},   {"", kNqFsErrAny},
+        {"/Photos/empty", kNqFsErrExists},
+        {"/Photos/full/in.jpg", kNqFsErrExists},
+        {"/Photos/loose", kNqFsErrExists},
+        {"/Photos/none/deeper", kNqFsErrAny},
+        {"/Photos/../up", kNqFsErrAny},
+        {"", kNqFsErrAny},
         {nullptr, kNqFsErrAny},
     };
-    for (const Make& m : makes) EXPECT_EQ(NqFsMakeFolder(m.path), m.result) << m.path;
+    for (const Make& m : makes)
+        EXPECT_EQ(NqFsMakeFolder(m.path), m.result) << m.path;
     // Listed once each, as folders, whether made, holding files, or both.
     NqFsListing* l = NqFsListFolder("/Photos");
     ASSERT_NE(l, nullptr);

@@ -199,8 +199,10 @@ int32_t NqOtaDownloadHandler::checkStorage(const char* type, int32_t, int32_t si
         // A storage that cannot say has room: the write finds out.
         if (free >= 0 && size > 0 && free < size) continue;
         room = true;
-        if (storage == preferred && fFolder.isEmpty()) fFolder = folder;
-        else if (storage != preferred) fAltFolder = folder;
+        if (storage == preferred && fFolder.isEmpty())
+            fFolder = folder;
+        else if (storage != preferred)
+            fAltFolder = folder;
     }
     NqCategory::Destroy(folders);
     if (!any) return 11;
@@ -483,9 +485,9 @@ int32_t NqOtaDownloadHandler::installObject(bool replace) {
     if (headers && MimeHeaderGetString(headers, kHeaderContentType, &type) < 0) type = nullptr;
     char finalPath[256] = {};
     uint32_t flags = (replace ? 1u : 0u) | ((fSink->fSinkFlags & NqOtaSink::kKeepData) ? 2u : 0u);
-    int32_t r = g_hooks->install(fSink->path(), replace && !fPath.isEmpty() ? fPath.text() : nullptr,
-                                 type ? type : fDescriptor->attributeAt(NqDescriptor::kType), flags,
-                                 finalPath);
+    int32_t r = g_hooks->install(
+        fSink->path(), replace && !fPath.isEmpty() ? fPath.text() : nullptr,
+        type ? type : fDescriptor->attributeAt(NqDescriptor::kType), flags, finalPath);
     if (type) MimeHeaderFreeString(type);
     finalPath[sizeof finalPath - 1] = '\0';
     if ((r == 0 || r == kOtaStsPending) && finalPath[0]) fPath.set(finalPath);

@@ -366,8 +366,10 @@ int32_t NqCategory::RenameFolder(const char* folder, const char* name) {
     for (int32_t i = 0; result == 0 && i < folders.count(); i++) {
         NqString to(target);
         to.append(folders[i]->text() + prefix);
-        if (to.length() >= kNqFsMaxPath || NqFsMakeFolder(to.text()) != 0) result = kNqFsErrAny;
-        else made.Append(new NqString(to));
+        if (to.length() >= kNqFsMaxPath || NqFsMakeFolder(to.text()) != 0)
+            result = kNqFsErrAny;
+        else
+            made.Append(new NqString(to));
     }
     for (; result == 0 && moved < files.count(); moved++) {
         NqString to(target);
@@ -382,8 +384,10 @@ int32_t NqCategory::RenameFolder(const char* folder, const char* name) {
         to.append(files[i]->text() + prefix);
         NqFsRename(to.text(), files[i]->text());
     }
-    if (result != 0) remove_folders(made);
-    else remove_folders(folders); // the old folders, empty now
+    if (result != 0)
+        remove_folders(made);
+    else
+        remove_folders(folders); // the old folders, empty now
     free_paths(&files);
     free_paths(&folders);
     free_paths(&made);

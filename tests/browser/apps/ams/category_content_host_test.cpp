@@ -423,7 +423,7 @@ TEST_F(CategoryFiles, NewFoldersAreMadeEmptyListedRenamedAndDeleted) {
         const char* notice;
     } cases[] = {
         {"Trip", "Folder created"},
-        {"Trip", "Folder could not be created"}, // the name is taken
+        {"Trip", "Folder could not be created"},  // the name is taken
         {"a.png", "Folder could not be created"}, // a file has it
     };
     for (const Case& k : cases) {
@@ -555,8 +555,8 @@ TEST_F(CategoryFiles, AStorageChangeReadsThePeersAgainAfterTheOperationUnderWay)
     EXPECT_EQ(log->codes, std::vector<int>{});
     answer(NqCategoryEvent::kRenameFolderAnswer, r, 1);
     EXPECT_EQ(c_->getState(), NqCategoryContent::kIdle);
-    EXPECT_EQ(log->codes, (std::vector<int>{NqCategoryContent::kTabsChanged,
-                                            NqCategoryContent::kReloaded}));
+    EXPECT_EQ(log->codes,
+              (std::vector<int>{NqCategoryContent::kTabsChanged, NqCategoryContent::kReloaded}));
     EXPECT_GE(row("rn"), 0);
     NqEventSink::RemoveListener(c_, log);
     log->Release();
