@@ -179,7 +179,20 @@ bool load_layout(NqFolderDataSource* folder, NqRODom* dom) {
     }
     dom->Clear();
     uint32_t id = layout_resource(folder);
-    // A folder's own layout that the pack does not hold is passed over for the default.
+    // A folder's own "res:N" is the applications' resource when their pack holds it (the
+    // content manager's views), else the system resources'.
+    if (id != 25000) {
+        NqResources* apps = NqAppResourcesOpen();
+        bool own = apps && !apps->getHandle(id).isEmpty() && dom->loadResource(apps, id) &&
+                   dom->getRootNode();
+        if (apps) apps->Release();
+        if (own) {
+            resources->Release();
+            return true;
+        }
+        dom->Clear();
+    }
+    // A folder's own layout that the packs do not hold is passed over for the default.
     if (id != 25000 && resources->getHandle(id).isEmpty()) id = 25000;
     bool loaded = dom->loadResource(resources, id) && dom->getRootNode();
     if (!loaded && id != 25000) loaded = dom->loadResource(resources, 25000) && dom->getRootNode();
@@ -727,7 +740,8 @@ bool NqFolderServiceView::HandleEvent(NqEvent* event) {
     if (event->getType() == NqWidgetEvent::kType) {
         int32_t kind = NqWidgetEvent::TypeOf(event);
         NqMenuView* tabs = fTabManager ? fTabManager->getTabMenu() : nullptr;
-        bool fromTabs = tabs && event->getFast32() == tabs->getSinkID();
+        bool fromTabs = tabs && (event->getFast32() == fTabManager->getSinkID() ||
+                                 event->getFast32() == tabs->getSinkID());
         if (kind == NqWidgetEvent::kChosen) {
             actOnCurrent();
         } else if (fromTabs && fFolder) {

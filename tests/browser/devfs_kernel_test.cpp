@@ -515,3 +515,48 @@ TEST(DevFs, FileStreamsWriteAndReadBack) {
         KCHECK(DevFsHandlesInUse() == 0);
     });
 }
+
+// The suite's file layer over the device's: folders made empty, a sub-folder of a category
+// listed like the category (full paths, a rewind listing the same), removed only when empty.
+TEST(DevFs, SuiteFoldersAreMadeListedAndRemovedEmpty) {
+    RUN({
+        kput("/Photos/a.jpg", "a");
+        KCHECK(NqFsMakeFolder("/Photos/trip") == 0);
+        KCHECK(NqFsMakeFolder("/Photos/trip") == kNqFsErrExists);
+        KCHECK(NqFsMakeFolder("/Photos/a.jpg") == kNqFsErrExists);
+        KCHECK(NqFsMakeFolder("/Photos/none/deeper") == kNqFsErrAny);
+        KCHECK(NqFsMakeFolder("/Photos/../up") == kNqFsErrAny);
+        KCHECK(NqFsMakeFolder("/Photos/trip/inner") == 0);
+        kput("/Photos/trip/b.jpg", "b");
+        NqFsStatus st{};
+        KCHECK(NqFsStat("/Photos/trip/inner", &st) == kNqFsErrOk && (st.attributes & kNqFsAttrDir));
+        NqFsListing* l = NqFsListFolder("/Photos/trip");
+        KCHECK(l);
+        char path[kNqFsMaxPath];
+        bool dir = false;
+        for (int pass = 0; pass < 2; pass++) {
+            std::string names;
+            std::string entries[4];
+            int32_t n = 0;
+            while (n < 4 && NqFsListNext(l, path, &dir))
+                entries[n++] = std::string(path) + (dir ? "(d)" : "");
+            std::sort(entries, entries + n);
+            for (int32_t i = 0; i < n; i++)
+                names += entries[i] + " ";
+            KCHECK(names == "/Photos/trip/b.jpg /Photos/trip/inner(d) ");
+            NqFsListRewind(l);
+        }
+        NqFsListClose(l);
+        l = NqFsListFolder("/Photos/trip/inner");
+        KCHECK(l && !NqFsListNext(l, path, &dir));
+        NqFsListClose(l);
+        KCHECK(!NqFsListFolder("/Photos/a.jpg") && !NqFsListFolder("/Photos/gone"));
+        KCHECK(NqFsRemoveFolder("/Photos/trip") == kNqFsErrAny); // it holds something
+        KCHECK(NqFsRemoveFolder("/Photos/a.jpg") == kNqFsErrAny);
+        KCHECK(NqFsRemoveFolder("/Photos/gone") == kNqFsErrNoFile);
+        KCHECK(NqFsRemoveFolder("/Photos/trip/inner") == 0);
+        KCHECK(NqFsStat("/Photos/trip/inner", &st) != kNqFsErrOk);
+        KCHECK(kget("/Photos/trip/b.jpg") == "b");
+        KCHECK(DevFsHandlesInUse() == 0);
+    });
+}

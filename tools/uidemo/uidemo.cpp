@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "browser/framework/common/nq_fs.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/view/skin/NqUISkin.h"
 #include "tools/uidemo/ui_harness.h"
@@ -23,7 +24,7 @@ void usage(FILE* f) {
           "                    [--style WORD] [--mask FORMAT] [--lines N]\n"
           "                    [--kind move|bounds|fade|wipe] [--ease linear|in|out|inout]\n"
           "                    [--file PATH] [--fit 0|1] [--initial K] [--url URL]\n"
-          "                    [--add-image FILE] [--add-sound FILE]\n"
+          "                    [--add-image FILE] [--add-sound FILE] [--config KEY=VALUE]...\n"
           "                    [--text TEXT] [--wrap 0|1]\n"
           "       uidemo skin FILE\n"
           "       uidemo --list | --help\n"
@@ -59,7 +60,9 @@ void usage(FILE* f) {
           "  T problems N FIRST   T inflate failed   T tab INDEX ROWS\n"
           "  T picked ROW   T cancelled\n"
           "The finder scene opens --url URL (else the picture of --file as a file: URL);\n"
-          "--add-image FILE and --add-sound FILE copy FILE into /Photos and /Sounds first:\n"
+          "--add-image FILE and --add-sound FILE copy FILE into /Photos and /Sounds first;\n"
+          "--config KEY=VALUE sets the configuration text KEY before the scene starts (as\n"
+          "provisioning would, e.g. a category's views under \"app:files.categories..N\"):\n"
           "  T layer push KIND URL (image, sound or view)   T layer pop\n"
           "  T zoom INDEX SCALE (a zoom of the image viewer ended, or the fit)\n"
           "A bad step prints its line number and exits with 2.\n"
@@ -161,6 +164,7 @@ bool copy_picture(const char* hostPath) {
 // The finder's --add-image and --add-sound files: into the first folder of the picture or
 // sound category under their own names.
 std::vector<std::pair<const char*, const char*>> gAddedFiles; // (host path, category folder)
+std::vector<std::pair<std::string, std::string>> gConfig;     // --config KEY=VALUE
 
 bool copy_added(const char* hostPath, const char* folder) {
     const char* slash = strrchr(hostPath, '/');
@@ -362,6 +366,14 @@ int main(int argc, char** argv) {
             gAddedFiles.emplace_back(argv[++i], "/Photos");
         } else if (!strcmp(argv[i], "--add-sound") && i + 1 < argc) {
             gAddedFiles.emplace_back(argv[++i], "/Sounds");
+        } else if (!strcmp(argv[i], "--config") && i + 1 < argc) {
+            const char* pair = argv[++i];
+            const char* eq = strchr(pair, '=');
+            if (!eq || eq == pair) {
+                fprintf(stderr, "uidemo: --config takes KEY=VALUE\n");
+                return 2;
+            }
+            gConfig.emplace_back(std::string(pair, size_t(eq - pair)), std::string(eq + 1));
         } else if (!strcmp(argv[i], "--url") && i + 1 < argc) {
             uidemo::scene_options().url = argv[++i];
         } else if (!strcmp(argv[i], "--fit") && i + 1 < argc) {
@@ -378,8 +390,7 @@ int main(int argc, char** argv) {
                 return 2;
             }
             uidemo::scene_options().ease = word;
-        }
-        else if (argv[i][0] != '-' && !sceneName)
+        } else if (argv[i][0] != '-' && !sceneName)
             sceneName = argv[i];
         else {
             usage(stderr);
@@ -439,6 +450,13 @@ int main(int argc, char** argv) {
             return 2;
         }
         uidemo::scene_options().file = gPicturePath.c_str();
+    }
+    for (const auto& [key, value] : gConfig) {
+        if (!NqConfigSetString(key.c_str(), value.c_str())) {
+            fprintf(stderr, "uidemo: cannot set %s\n", key.c_str());
+            uidemo::harness_stop();
+            return 2;
+        }
     }
     for (const auto& [hostPath, folder] : gAddedFiles) {
         if (!copy_added(hostPath, folder)) {

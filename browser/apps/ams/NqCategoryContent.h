@@ -12,6 +12,7 @@
 #include "browser/framework/text/nq_string.h"
 
 class NqCategoryDatasourceManager;
+class NqCategoryPeers;
 class NqSoftKeys;
 class NqCategoryEntry;
 class NqFolderFilter;
@@ -139,6 +140,14 @@ class NqCategoryContent : public NqFolderContent {
 
     const NqString& getTitle() const { return fTitle; }
     const NqString& getCurrentFolder();
+    // A category of sub-categories (its status has the sub-categories bit) shows its entries
+    // as tabs of peers: the peers (string 0 the name, 1 the path) or nil without them, and the
+    // tab shown (-1 none). RefreshPeers reads them again and enters the first (or the category
+    // itself when there is none); SelectPeer shows another tab's folder.
+    NqDataSource* getPeers() const;
+    int32_t getCurrentPeer() const { return fCurrentPeer; }
+    void RefreshPeers();
+    void SelectPeer(int32_t index);
     int32_t getState() const { return fPendingState; }
     NqCategoryDatasourceManager* getManager() const { return fManager; }
 
@@ -194,4 +203,10 @@ class NqCategoryContent : public NqFolderContent {
     NqSoftKeys* fKeysMulti = nullptr;  // "file:multi-select"
     NqSkinList* fSkins = nullptr;
     bool fCanCreateFolder = false;
+    NqCategoryPeers* fPeers = nullptr; // one reference
+    NqImage* fFolderImage = nullptr;   // the folder rows' picture, one reference
+    int32_t fCurrentPeer = -1;
+    bool fHasPeers = false;
+    bool fRefreshPending = false; // a storage change came during a file operation
+    bool fListening = false;      // a listener of the file data cache
 };

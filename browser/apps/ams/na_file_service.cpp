@@ -83,6 +83,14 @@ class NqCategoryFolder : public NqFolderDataSource {
         return true;
     }
     bool goBack() override { return fContent->GoUp(); }
+    // A category of sub-categories shows its peers as tabs; choosing one shows its folder.
+    NqDataSource* getTabSource() override { return fContent->getPeers(); }
+    int32_t getInitialTab() override {
+        return fContent->getCurrentPeer() < 0 ? 0 : fContent->getCurrentPeer();
+    }
+    void tabSelected(int32_t index, NqTabManager*) override {
+        if (fContent->getPeers()) fContent->SelectPeer(index);
+    }
     // The content menu that shows the rows: its scrolling tells the preview images which rows
     // are on screen, its selection which one to fetch first.
     void setMenu(NqMenuView* menu) override {
@@ -194,8 +202,9 @@ bool NaFileService::RequestCategory(const char* path, NqEvent* response, int32_t
         NQ_ASSERT_MSG(false, "GetPickType(request) == kUndefinedType");
         break;
     }
-    // A category path is a path of the suite's tree: "//" would name an authority.
-    if (!path || !*path || (path[0] == '/' && path[1] == '/')) {
+    // A category path is a path of the suite's tree ("//" would name an authority); the empty
+    // path is the unnamed category, whose sub-categories are the categories.
+    if (!path || (path[0] == '/' && path[1] == '/')) {
         NQ_ASSERT_MSG(false, "category path");
         return false;
     }

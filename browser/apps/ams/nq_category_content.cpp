@@ -6,6 +6,7 @@
 
 #include "browser/apps/ams/NqCategoryDatasourceManager.h"
 #include "browser/apps/ams/NqCategoryEntry.h"
+#include "browser/apps/ams/NqCategoryPeers.h"
 #include "browser/apps/ams/NqCategorySupport.h"
 #include "browser/apps/ams/NqFileDataCache.h"
 #include "browser/apps/common/NqCommonDialog.h"
@@ -17,6 +18,8 @@
 #include "browser/framework/content/nq_caching_data_source.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/event/nq_sys_events.h"
+#include "browser/framework/image/NqImage.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/storage/posix/nq_category.h"
 #include "browser/framework/storage/posix/nq_mime_map.h"
@@ -50,6 +53,7 @@ enum : uint32_t {
     kTextCopiesFailed = 17725,
     kTextMoveCancelled = 17726,
     kTextCopyCancelled = 17727,
+    kFolderImage = 20001,
     kTextNewFolderPrompt = 17736,
     kTextFolderCreated = 17740,
     kTextFolderNotCreated = 17741,
@@ -113,14 +117,20 @@ NqCategoryContent::NqCategoryContent(const char* path, NqFolderFilter* filter, i
     if (fFilter) fFilter->AddRef();
     fSkins = new NqSkinList(getSinkID(), fPickMode);
     LoadSoftKeys();
+    // The folder rows' picture (the applications' image 20001).
+    if (NqResources* res = NqAppResourcesOpen()) {
+        fFolderImage = NqImage::CreateFromResource(res, kFolderImage);
+        res->Release();
+    }
     if (!NqCategory::GetDisplayName(fCategoryPath.text(), &fTitle, false) || fTitle.isEmpty()) {
         if (!fCategoryPath.isEmpty()) NqFormatString::FileNameFromUrl(&fTitle, fCategoryPath.text());
         if (fTitle.isEmpty()) NqAppText(kTextOtherFiles, &fTitle);
     }
-    EnterFolder(fCategoryPath.text(), -1);
+    RefreshPeers();
 }
 
 NqCategoryContent::~NqCategoryContent() {
+    NqFileDataCache::RemoveListener(getSinkID());
     clearClipboard();
     for (int32_t i = 0; i < fStack.count(); i++) delete fStack[i];
     if (fManager) fManager->Release();
@@ -128,6 +138,58 @@ NqCategoryContent::~NqCategoryContent() {
     for (NqSoftKeys* set : {fKeysFolder, fKeysFile, fKeysNone, fKeysMulti})
         if (set) set->Release();
     if (fSkins) fSkins->Release();
+    if (fPeers) fPeers->Release();
+    if (fFolderImage) fFolderImage->Release();
+}
+
+NqDataSource* NqCategoryContent::getPeers() const {
+    return fHasPeers ? fPeers : nullptr;
+}
+
+void NqCategoryContent::RefreshPeers() {
+    fRefreshPending = false;
+    NqFsStatus status{};
+    bool known = NqFileDataCache::CategoryStat(fCategoryPath, &status);
+    for (int32_t i = 0; i < fStack.count(); i++)
+        delete fStack[i];
+    fStack.SetCount(0);
+    fHasPeers = known && (status.attributes & kNqCategoryAttrSubCategories);
+    fCurrentPeer = -1;
+    if (fPeers) fPeers->clear();
+    if (!fHasPeers) {
+        EnterFolder(fCategoryPath.text(), -1);
+        return;
+    }
+    if (!fPeers) fPeers = new NqCategoryPeers;
+    NqCategoryFilter folders{0, kNqCategoryListDirs | kNqCategoryState0 | kNqCategoryState1 |
+                                    kNqCategoryState2};
+    NqCategory* it = NqCategory::Create(folders, fCategoryPath.text());
+    NqString path, name;
+    while (it && it->nextEntry(&path, &name)) {
+        NqString shown;
+        if (!NqCategory::GetDisplayName(path.text(), &shown, false) || shown.isEmpty())
+            shown = name;
+        fPeers->append(shown, path);
+        if (fCurrentPeer < 0) {
+            fCurrentPeer = 0;
+            EnterFolder(path.text(), -1);
+        }
+    }
+    NqCategory::Destroy(it);
+    tell(kTabsChanged);
+    if (fCurrentPeer < 0) EnterFolder(fCategoryPath.text(), -1);
+}
+
+void NqCategoryContent::SelectPeer(int32_t index) {
+    if (!NQ_CHECK_MSG(fHasPeers && fPeers && index >= 0 && index < fPeers->getRowCount(),
+                      "fpPeerData != nil && fpPeerData->count() > peerIndex && peerIndex >= 0"))
+        return;
+    if (index == fCurrentPeer) return;
+    fCurrentPeer = index;
+    for (int32_t i = 0; i < fStack.count(); i++)
+        delete fStack[i];
+    fStack.SetCount(0);
+    EnterFolder(fPeers->path(index).text(), kReloaded);
 }
 
 const NqString& NqCategoryContent::getCurrentFolder() {
@@ -172,7 +234,7 @@ void NqCategoryContent::Refresh(int32_t folderEvent) {
     bool known = NqFileDataCache::CategoryStat(folder, &status);
     bool descend = !known || status.state == 2;
     if (!fManager)
-        fManager = new NqCategoryDatasourceManager(folder.text(), status, fFilter, nullptr,
+        fManager = new NqCategoryDatasourceManager(folder.text(), status, fFilter, fFolderImage,
                                                    fPickMode, fPickLabel.text());
     else
         fManager->Reset(folder.text(), status);
@@ -193,6 +255,11 @@ void NqCategoryContent::Refresh(int32_t folderEvent) {
             Refresh(folderEvent);
             return;
         }
+    }
+    // The cache passes storage notifications on after its flush (see HandleEvent).
+    if (!fListening) {
+        NqFileDataCache::AddListener(getSinkID());
+        fListening = true;
     }
     if (folderEvent >= 0) tell(uint16_t(folderEvent));
 }
@@ -238,7 +305,16 @@ void NqCategoryContent::setState(int32_t state) {
     fPendingState = state;
     if (state == kIdle) {
         fPendingRows.SetCount(0);
-        if (fManager) fManager->EnableRefresh();
+        if (fRefreshPending) {
+            // The storage changed during the operation: the peers and rows are read again.
+            RefreshPeers();
+            NQ_ASSERT_MSG(!fRefreshPending, "!fPendingRefreshPeers");
+            if (!fHasPeers) tell(kTabsChanged); // with peers RefreshPeers told it
+            tell(kReloaded);
+            if (fManager) fManager->EnableRefresh();
+        } else if (fManager) {
+            fManager->EnableRefresh();
+        }
     }
 }
 
@@ -566,6 +642,31 @@ void NqCategoryContent::destinationPicked(NqEvent* event) {
         folder.truncate(folder.length() - 1);
     Paste(folder.text());
     tell(kStopMarking);
+    if (fHasPeers && fPeers) {
+        // The view goes to the tab holding the destination (its own, or the nearest folder
+        // above it that is a tab), and in it to the destination.
+        int32_t tab = -1;
+        NqString at(folder);
+        for (int32_t depth = 0; tab < 0 && !at.isEmpty() && depth < kNqFsMaxPath; depth++) {
+            for (int32_t i = 0; i < fPeers->getRowCount() && tab < 0; i++)
+                if (fPeers->path(i).equals(at)) tab = i;
+            const char* slash = std::strrchr(at.text(), '/');
+            if (!slash || slash == at.text()) break;
+            at.truncate(int32_t(slash - at.text()));
+        }
+        NqFolderEvent to(kSwitchTo, 0);
+        if (tab >= 0) to.addInt("categoryTabIndex", tab);
+        NqEventSink::PostToListeners(this, &to);
+        if (tab >= 0) {
+            fCurrentPeer = tab;
+            for (int32_t i = 0; i < fStack.count(); i++)
+                delete fStack[i];
+            fStack.SetCount(0);
+            if (!fPeers->path(tab).equals(folder)) fStack.Append(new NqString(fPeers->path(tab)));
+        }
+        EnterFolder(folder.text(), kEntered);
+        return;
+    }
     NqFolderEvent to(kSwitchTo, 0);
     NqString url = NqString::concat("cat:", folder);
     to.addString("categoryURL", url.text());
@@ -658,6 +759,18 @@ bool NqCategoryContent::selectionCommand(NqEvent* event, int32_t command) {
 }
 
 bool NqCategoryContent::HandleEvent(NqEvent* event) {
+    if (event->getType() == kSysNotify_NqEvent) {
+        // A storage change (a volume came or went): read the peers again, or after the file
+        // operation under way.
+        if (!(NqSysNotifyEvent::GetBits(event) & kNqStorageChangeBit)) return true;
+        if (fPendingState != kIdle) {
+            fRefreshPending = true;
+        } else {
+            RefreshPeers();
+            if (!fHasPeers) tell(kTabsChanged); // with peers RefreshPeers told it
+        }
+        return true;
+    }
     if (NqCategoryEvent* c = NqCategoryEvent::FromEvent(event)) {
         bool yes = dialog_answer(event) == 0;
         switch (c->getKind()) {

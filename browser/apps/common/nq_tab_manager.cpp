@@ -34,7 +34,11 @@ bool NqTabManager::makeTabMenu() {
     if (fTabMenu) return true;
     NqView* menu = NqWidget::Create(NqMenuView::kWidgetType, kVisible_Flag);
     fTabMenu = static_cast<NqMenuView*>(menu);
-    return fTabMenu != nullptr;
+    if (!fTabMenu) return false;
+    // The tabs are one row across the top (the tab row's mark-up may say otherwise).
+    fTabMenu->setMenuType(NqMenuViewSkin::kMenuGrid);
+    fTabMenu->setRowCount(1);
+    return true;
 }
 
 namespace {
@@ -203,10 +207,12 @@ bool NqTabManager::onKey(NqEvent* e) {
 }
 
 bool NqTabManager::HandleEvent(NqEvent* e) {
+    // The tab row's widget events (they carry the menu's sink) go on to the listeners as the
+    // manager's own.
     if (e->getType() == NqWidgetEvent::kType && fTabMenu &&
-        e->getFast32() == uint32_t(reinterpret_cast<uintptr_t>(fTabMenu))) {
+        e->getFast32() == fTabMenu->getSinkID()) {
         NqEvent copy(*e);
-        copy.setFast32(uint32_t(reinterpret_cast<uintptr_t>(this)));
+        copy.setFast32(getSinkID());
         NqEventSink::SendToListeners(this, &copy);
         if (fTabMenu->getDataSource() && tabsVisible() != fTabsShown) layoutChildren();
         return true;

@@ -65,6 +65,11 @@ int64_t NqFsFreeSpace();
 // -4 an existing target (-1 a directory), 512 bytes at a time. Rename: -4 an existing target.
 int32_t NqFsCopy(const char* source, const char* target);
 int32_t NqFsRename(const char* source, const char* target);
+// Folders of their own (a folder also exists while files lie below it): make one inside an
+// existing folder (-4 when the path exists, -1 a missing parent or a refused path), and remove
+// one that holds nothing (-1 when it holds something or is no folder, -5 when it is missing).
+int32_t NqFsMakeFolder(const char* path);
+int32_t NqFsRemoveFolder(const char* path);
 // folder + "/" (unless either side brings one) + name; -3 when it does not fit, -1 or -2 for
 // a folder or name the device layer refuses.
 int32_t NqFsJoinPath(const char* folder, const char* name, char out[kNqFsMaxPath]);

@@ -35,6 +35,7 @@ struct File {
     bool used;
     int32_t capacity;
     uint32_t attributes; // what NqFsStat reports besides the folder bit
+    bool folder;         // a folder made on its own (it holds no bytes and opens as no file)
 };
 struct Open {
     File* file;
@@ -169,6 +170,7 @@ bool is_directory(const char* path) {
     forget_old_heap();
     if (!*path || std::strcmp(path, "/") == 0 || path[0] == '#' || DevCategoryFind(path))
         return true;
+    if (const File* f = g_files.find(path)) return f->folder;
     for (const File& f : g_files) {
         size_t child;
         bool deeper;
@@ -177,9 +179,21 @@ bool is_directory(const char* path) {
     return false;
 }
 
+// A file (a folder record is none).
 File* find(const char* path) {
     forget_old_heap();
-    return g_files.find(path);
+    File* f = g_files.find(path);
+    return f && !f->folder ? f : nullptr;
+}
+
+// Whether anything lies below a folder.
+bool holds_anything(const char* path) {
+    for (const File& f : g_files) {
+        size_t child;
+        bool deeper;
+        if (f.used && below(path, f.path, &child, &deeper)) return true;
+    }
+    return false;
 }
 
 Open* descriptor(int32_t fd) {
@@ -192,6 +206,8 @@ Open* descriptor(int32_t fd) {
 int32_t NqFsOpen(const char* path, int32_t mode, int32_t) {
     if (NqFsPathRefused(path)) return -1;
     File* f = find(path);
+    // A folder made on its own is no file to open or make.
+    if (!f && (mode & kNqFsCreate) && g_files.find(path)) return kNqFsErrAccess;
     if (f && (mode & 0x400)) return -4;   // exclusive creation of an existing file
     if (f && (mode & 0x200)) f->size = 0; // truncation
     if (!f) {
@@ -204,6 +220,7 @@ int32_t NqFsOpen(const char* path, int32_t mode, int32_t) {
         f->size = 0;
         f->capacity = 0;
         f->attributes = 0x400; // readable, as the device reports a file it may read
+        f->folder = false;
         f->used = true;
         g_files.named(f);
     }
@@ -338,6 +355,39 @@ int32_t NqFsRemove(const char* path) {
     return NqFsDelete(path);
 }
 
+int32_t NqFsMakeFolder(const char* path) {
+    if (NqFsPathRefused(path) || !*path || path[0] != '/' || !path[1]) return kNqFsErrAny;
+    forget_old_heap();
+    if (find(path) || is_directory(path)) return kNqFsErrExists;
+    const char* slash = std::strrchr(path, '/');
+    if (!slash[1]) return kNqFsErrAny;
+    std::string parent(path, size_t(slash - path));
+    if (!is_directory(parent.empty() ? "/" : parent.c_str())) return kNqFsErrAny;
+    if (!change_allowed()) return kNqFsErrAccess;
+    File* f = g_files.take();
+    if (!f) return kNqFsErrTooMany;
+    *f = File{};
+    std::strcpy(f->path, path);
+    f->attributes = 0x400;
+    f->folder = true;
+    f->used = true;
+    g_files.named(f);
+    return 0;
+}
+
+int32_t NqFsRemoveFolder(const char* path) {
+    if (NqFsPathRefused(path) || !*path) return kNqFsErrAny;
+    forget_old_heap();
+    if (find(path)) return kNqFsErrAny;
+    if (!is_directory(path)) return kNqFsErrNoFile;
+    if (holds_anything(path)) return kNqFsErrAny;
+    File* f = g_files.find(path);
+    if (!f) return 0; // a folder only through files that are gone: nothing is left of it
+    if (!change_allowed()) return kNqFsErrAccess;
+    g_files.freed(f);
+    return 0;
+}
+
 int32_t NqFsStat(const char* path, NqFsStatus* status) {
     if (NqFsPathRefused(path)) return kNqFsErrAny;
     NqFsStatus st{};
@@ -465,17 +515,19 @@ bool NqFsListNext(NqFsListing* l, char path[kNqFsMaxPath], bool* directory) {
         size_t child;
         bool deeper;
         if (!f.used || !below(l->folder, f.path, &child, &deeper)) continue;
-        bool seen = false; // a folder already given by an earlier file
-        for (int32_t i = 0; deeper && i < l->position && !seen; i++) {
+        bool folder = deeper || f.folder;
+        bool seen = false; // a folder already given by an earlier file or folder record
+        for (int32_t i = 0; folder && i < l->position && !seen; i++) {
             size_t other;
             bool more;
-            seen = g_files[i].used && below(l->folder, g_files[i].path, &other, &more) && more &&
-                   other == child && std::strncmp(g_files[i].path, f.path, child) == 0;
+            const File& e = g_files[i];
+            seen = e.used && below(l->folder, e.path, &other, &more) && (more || e.folder) &&
+                   other == child && std::strncmp(e.path, f.path, child) == 0;
         }
         if (seen) continue;
         std::memcpy(path, f.path, child);
         path[child] = '\0';
-        if (directory) *directory = deeper;
+        if (directory) *directory = folder;
         l->position++;
         return true;
     }

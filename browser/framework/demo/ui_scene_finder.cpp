@@ -8,6 +8,7 @@
 
 #include "browser/apps/ams/NaFileService.h"
 #include "browser/apps/ams/NqFileDataCache.h"
+#include "browser/apps/common/NqIconRegistry.h"
 #include "browser/finder/NqFinder.h"
 #include "browser/finder/NqFolderService.h"
 #include "browser/finder/NqFinderViewer.h"
@@ -81,6 +82,9 @@ void setup_finder(NqAppContainer* ac) {
     // "cat:" folders: the category service over the file data cache.
     NqFileDataCache_Start();
     NaFileService::Register();
+    // The rows' type icons (the handset starts the registry with the toolkit's level, which
+    // this host loop does not run).
+    NqIconRegistry::Start();
     char url[320];
     if (scene_options().url)
         snprintf(url, sizeof url, "%s", scene_options().url);

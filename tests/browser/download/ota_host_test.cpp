@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "browser/apps/ams/NqCategorySupport.h"
 #include "browser/finder/NqFinderPicker.h"
@@ -455,6 +458,9 @@ TEST_F(Ota, AnObjectThatCannotFitIsNotFetched) {
             EXPECT_EQ(h->status(), 1);
             ASSERT_FALSE(shown_dialogs().empty());
             EXPECT_EQ(shown_dialogs().back().text, "Not enough memory to complete download.");
+            // No storage of the picture category has room: the storage notice, whose OK
+            // fails the download.
+            EXPECT_EQ(shown_dialogs().back().op, NqOtaUI::kStorage);
         }
         NqDownloadServiceBroadcast();
         drain();
@@ -626,3 +632,118 @@ TEST_F(Ota, APickedFolderIsWhereTheObjectGoes) {
 }
 
 } // namespace
+
+namespace {
+
+// A device install hook that goes on in the background: the calls it saw, and what it answers
+// each time (the last answer repeats).
+struct InstallCall {
+    std::string object, installed, type;
+    uint32_t flags;
+};
+std::vector<InstallCall>& install_calls() {
+    static std::vector<InstallCall> log;
+    return log;
+}
+std::vector<int32_t>& install_answers() {
+    static std::vector<int32_t> answers;
+    return answers;
+}
+int32_t background_install(const char* object, const char* installed, const char* type,
+                           uint32_t flags, char finalPath[256]) {
+    install_calls().push_back(
+        {object ? object : "", installed ? installed : "<nil>", type ? type : "", flags});
+    size_t n = install_calls().size();
+    std::snprintf(finalPath, 256, "/Photos/hooked%zu.png", n);
+    NqFsRename(object, finalPath); // the move the device finishes later
+    const std::vector<int32_t>& a = install_answers();
+    return a.empty() ? 0 : a[std::min(n, a.size()) - 1];
+}
+const NqOtaDeviceHooks kBackgroundInstall = {nullptr, nullptr, background_install};
+
+// The handler's object as a fetch would have brought it, while the details wait.
+NqOMAHandler* fed_to_the_install() {
+    question_answer() = -1;
+    NqOMAHandler* h = feed(dd("<objectURI>http://127.0.0.1:9/o.png</objectURI>"));
+    while (h->state() != 9 && NqEvent_DispatchOne()) {
+    }
+    NqOtaSink* sink = h->sink();
+    sink->setComponent(NqOtaSink::kObject);
+    MimeHeaderList* headers = MimeHeaderNew();
+    MimeHeaderSetString(headers, kHeaderContentType, "image/png");
+    sink->start(headers, nullptr);
+    MimeHeaderFree(headers);
+    int32_t written = 0;
+    sink->write("PNGDATA", 7, &written);
+    sink->end();
+    while (NqEvent_DispatchOne()) {
+    }
+    question_answer() = 0;
+    NqEvent* yes = new NqEvent(NqCommonDialog::EventType(), h->getSinkID());
+    yes->setFast16(0);
+    NqEvent::Post(yes);
+    return h;
+}
+
+} // namespace
+
+// An install the device finishes in the background: "Processing" until download event 3, then
+// on to the completion with the device's path; a failure tries another path once more and
+// then fails with the failure's status, leaving no temporary file.
+TEST_F(Ota, ABackgroundInstallWaitsForItsEndAndAFailureFailsTheDownload) {
+    NqOtaSetDeviceHooks(&kBackgroundInstall);
+    NqOtaDownloadHandler::SetStateProc(watch);
+    struct Case {
+        const char* what;
+        std::vector<int32_t> answers; // the hook's answers
+        std::vector<int32_t> ends;    // the values of the download events 3 posted
+        int32_t status;
+        size_t calls;
+    } cases[] = {
+        {"done in the background", {kOtaStsPending}, {0}, 0, 1},
+        {"failed, then refused under another path", {kOtaStsPending, 11}, {27}, 14, 2},
+        {"failed twice: another path once only", {kOtaStsPending}, {27, 27}, 14, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        install_calls().clear();
+        install_answers() = c.answers;
+        seen_states().clear();
+        shown_dialogs().clear();
+        NqOMAHandler* h = fed_to_the_install();
+        drain();
+        ASSERT_EQ(h->state(), 18) << "waiting for the device";
+        ASSERT_FALSE(shown_dialogs().empty());
+        EXPECT_EQ(shown_dialogs().back().op, NqOtaUI::kProcessing);
+        ASSERT_EQ(install_calls().size(), 1u);
+        EXPECT_EQ(install_calls()[0].object.rfind("/tmp/", 0), 0u) << install_calls()[0].object;
+        EXPECT_EQ(install_calls()[0].type, "image/png");
+        EXPECT_EQ(install_calls()[0].installed, "<nil>") << "nothing is replaced";
+        // An end before its time, or of another kind, changes nothing.
+        for (int32_t v : c.ends) {
+            NqEvent::Post(new NqDownloadEvent(NqDownloadEvent::kInstallEnded, v, h->getSinkID()));
+            drain();
+        }
+        EXPECT_EQ(install_calls().size(), c.calls);
+        EXPECT_EQ(h->status(), c.status);
+        EXPECT_EQ(h->state(), 23);
+        EXPECT_EQ(seen_states().back(), 23);
+        bool completed =
+            std::find(seen_states().begin(), seen_states().end(), 22) != seen_states().end();
+        EXPECT_EQ(completed, c.status == 0);
+        if (c.status == 0) {
+            EXPECT_STREQ(h->installedPath(), "/Photos/hooked1.png");
+            NqFsStatus st{};
+            EXPECT_EQ(NqFsStat("/Photos/hooked1.png", &st), kNqFsErrOk);
+            EXPECT_EQ(st.size, 7);
+        }
+        // The stray end of an install that is over is ignored.
+        NqEvent::Post(new NqDownloadEvent(NqDownloadEvent::kInstallEnded, 27, h->getSinkID()));
+        drain();
+        EXPECT_EQ(h->status(), c.status);
+        h->Release();
+        EXPECT_EQ(temporary_files(), 0);
+        for (size_t i = 1; i <= 3; i++)
+            NqFsDelete(("/Photos/hooked" + std::to_string(i) + ".png").c_str());
+    }
+}

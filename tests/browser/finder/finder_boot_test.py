@@ -2,10 +2,11 @@
 """finder_boot_test.py BUILD CONVERT: the booted system image started with `--ui-scene finder`
 runs the file finder from the suite's table. Its first screen (the control socket's screenshot,
 decoded with PIL) is the home folder: rows over white with the selected row's blue bar, not the
-idle screen. A 400 x 300 red PNG made by ImageMagick and put on the suite's volume with
-`nandimg put` is reached with the keypad (down twice to My Stuff, select, select Pictures,
-select the picture): the image viewer shows it red over much of the LCD, and the zoom key
-makes the red area larger. Exit 77 without ImageMagick."""
+idle screen. A 400 x 300 red PNG made by ImageMagick and put in a sub-folder "trip" of the
+picture category on the suite's volume with `nandimg put` is reached with the keypad (down twice
+to My Stuff, select, select Pictures, select trip, select the picture): the sub-folder's row
+shows the folder picture and the picture's row its type's icon, the image viewer shows it red
+over much of the LCD, and the zoom key makes the red area larger. Exit 77 without ImageMagick."""
 import os
 import shutil
 import subprocess
@@ -50,6 +51,18 @@ def folder_look(path):
     return done, "blue bar lines %d, white %d of %d" % (c["blue_rows"], c["white"], c["all"])
 
 
+PICTURE_ICON, FOLDER_ICON = (0x30, 0x90, 0x30), (0xE8, 0xB0, 0x30)
+
+
+def icon_pixels(path, colour):
+    """Pixels of an icon's colour (give or take the LCD's depth)."""
+    if not path or not os.path.exists(path):
+        return 0
+    img = np.asarray(Image.open(path).convert("RGB"), dtype=np.int32)
+    near = (np.abs(img - np.array(colour)) <= 12).all(axis=2)
+    return int(np.count_nonzero(near))
+
+
 def red_look(least):
     def look(path):
         c = counts(path)
@@ -68,12 +81,13 @@ def main():
     try:
         red = os.path.join(h.work, "red.png")
         subprocess.run([CONVERT, "-size", "400x300", "xc:#FF0000", red], check=True)
-        for folder in (SUITE_ROOT, SUITE_ROOT + "/Photos"):
+        for folder in (SUITE_ROOT, SUITE_ROOT + "/Photos", SUITE_ROOT + "/Photos/trip"):
             try:
                 h.mkdir(folder, VOLUME)
             except subprocess.CalledProcessError:
                 pass  # the image has the folder already
-        h.put(SUITE_ROOT + "/Photos/red.png", red, VOLUME)
+        # In a sub-folder of the picture category: listed through the device's file layer.
+        h.put(SUITE_ROOT + "/Photos/trip/red.png", red, VOLUME)
         h.start(400, ["--ui-scene", "finder"])
         if not h.wait_log(b"uiscene: finder shown", 200):
             failure = "the suite did not show the finder"
@@ -84,6 +98,7 @@ def main():
                 failure = "the first screen is not the finder's home folder"
         steps = [("My Stuff", [DOWN, DOWN, SELECT], folder_look),
                  ("Pictures", [SELECT], folder_look),
+                 ("trip", [SELECT], folder_look),
                  ("the picture", [SELECT], red_look(0.3))]
         for name, keys, look in steps:
             if failure:
@@ -95,6 +110,14 @@ def main():
             transcript.append("%s: %s" % (name, what))
             if not done:
                 failure = "%s is not shown after %s" % (name, " ".join(keys))
+            elif name in ("Pictures", "trip"):
+                # The sub-folder's row begins with the folder picture, the picture's row with
+                # its type's icon (the icon registry's green page).
+                shot = h.screenshot()
+                icons = icon_pixels(shot, FOLDER_ICON if name == "Pictures" else PICTURE_ICON)
+                transcript.append("%s: row icon %d pixels" % (name, icons))
+                if icons < 100:
+                    failure = "%s: the first row shows no icon" % name
         if not failure:
             before = counts(h.screenshot())["red"]
             h.key("*", 0.6)

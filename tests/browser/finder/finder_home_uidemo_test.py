@@ -5,7 +5,8 @@ lists the categories, the picture category ("cat:/Photos") holds red.png, select
 the image viewer (the frame red inside the fitted rectangle), `*` zooms in to a larger scale,
 and clear pops back down to the home folder, one layer at a time. While the picture's row is
 selected in the category, its preview (fetched after the preview delay) shows in the folder's
-preview image, and the home folder's rows have none. Exit 77 without ImageMagick
+preview image, and the home folder's rows have none. The picture's row shows the picture
+type's icon (the icon registry's 16 x 16 green page) at its left. Exit 77 without ImageMagick
 or PIL."""
 import os
 import shutil
@@ -74,6 +75,12 @@ def main():
             failures.append("no red preview of red.png: %d" % preview_reds("pictures"))
         if preview_reds("stuff") > 0:
             failures.append("a preview under My Stuff: %d" % preview_reds("stuff"))
+        # The first row (y 18-38) begins with the type icon of a picture (0x309030).
+        pics = Image.open(os.path.join(d, "pictures.png")).convert("RGB")
+        icon = sum(1 for x in range(0, 22) for y in range(18, 38)
+                   if all(abs(a - b) <= 8 for a, b in zip(pics.getpixel((x, y)), (0x30, 0x90, 0x30))))
+        if icon < 120:
+            failures.append("no picture icon in red.png's row: %d pixels" % icon)
         home = Image.open(os.path.join(d, "home.png")).convert("RGB")
         if sum(1 for x in range(0, 176, 4) for y in range(120, 180, 4)
                if home.getpixel((x, y)) == (255, 0, 0)) > 0:

@@ -138,6 +138,59 @@ TEST_F(FsLayer, ListingsGiveFullPathsAndEachFolderOnce) {
     NqFsListClose(l);
 }
 
+TEST_F(FsLayer, FoldersOfTheirOwnAreMadeListedOnceAndRemovedEmpty) {
+    ASSERT_EQ(NqFsMakeFolder("/Photos/empty"), 0);
+    ASSERT_EQ(NqFsMakeFolder("/Photos/full"), 0);
+    make("/Photos/full/in.jpg", "i");
+    make("/Photos/loose/x.jpg", "x"); // a folder only through its file
+    NqFsStatus st{};
+    ASSERT_EQ(NqFsStat("/Photos/empty", &st), kNqFsErrOk);
+    EXPECT_NE(st.attributes & kNqFsAttrDir, 0u);
+    struct Make {
+        const char* path;
+        int32_t result;
+    } makes[] = {
+        {"/Photos/empty", kNqFsErrExists},
+        {"/Photos/full/in.jpg", kNqFsErrExists},
+        {"/Photos/loose", kNqFsErrExists},
+        {"/Photos/none/deeper", kNqFsErrAny},
+        {"/Photos/../up", kNqFsErrAny},
+        {"", kNqFsErrAny},
+        {nullptr, kNqFsErrAny},
+    };
+    for (const Make& m : makes)
+        EXPECT_EQ(NqFsMakeFolder(m.path), m.result) << m.path;
+    // Listed once each, as folders, whether made, holding files, or both.
+    NqFsListing* l = NqFsListFolder("/Photos");
+    ASSERT_NE(l, nullptr);
+    std::set<std::string> listed;
+    char path[kNqFsMaxPath];
+    bool dir = false;
+    while (NqFsListNext(l, path, &dir))
+        EXPECT_TRUE(listed.insert(std::string(path) + (dir ? "/" : "")).second) << path;
+    NqFsListClose(l);
+    EXPECT_EQ(listed, (std::set<std::string>{"/Photos/empty/", "/Photos/full/", "/Photos/loose/"}));
+    l = NqFsListFolder("/Photos/empty");
+    ASSERT_NE(l, nullptr) << "an empty folder can be listed";
+    EXPECT_FALSE(NqFsListNext(l, path, &dir));
+    NqFsListClose(l);
+    // A folder is no file: not opened, copied, renamed or deleted as one.
+    EXPECT_LT(NqFsOpen("/Photos/empty", 770), 0);
+    EXPECT_LT(NqFsDelete("/Photos/empty"), 0);
+    EXPECT_EQ(NqFsRename("/Photos/empty", "/Photos/moved"), kNqFsErrNoFile);
+    EXPECT_EQ(NqFsRename("/Photos/full/in.jpg", "/Photos/empty"), kNqFsErrExists);
+    // Removed only when empty; a file is no folder to remove.
+    EXPECT_EQ(NqFsRemoveFolder("/Photos/full"), kNqFsErrAny);
+    EXPECT_EQ(NqFsRemoveFolder("/Photos/full/in.jpg"), kNqFsErrAny);
+    EXPECT_EQ(NqFsRemoveFolder("/Photos/gone"), kNqFsErrNoFile);
+    EXPECT_EQ(NqFsRemoveFolder("/Photos/empty"), 0);
+    EXPECT_EQ(NqFsStat("/Photos/empty", &st), kNqFsErrNoFile);
+    NqFsDelete("/Photos/full/in.jpg");
+    EXPECT_EQ(NqFsStat("/Photos/full", &st), kNqFsErrOk) << "the made folder stays when emptied";
+    EXPECT_EQ(NqFsRemoveFolder("/Photos/full"), 0);
+    EXPECT_EQ(NqFsStat("/Photos/full", &st), kNqFsErrNoFile);
+}
+
 TEST_F(FsLayer, FileEventsCarryTheFileAndTheAction) {
     NqFsEvent plain(0);
     EXPECT_EQ(plain.getType(), kFile_NqEvent);

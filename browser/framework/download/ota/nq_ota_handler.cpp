@@ -21,6 +21,7 @@
 #include "browser/framework/download/ota/nq_ota_ui.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/memory/nq_heap.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/storage/posix/nq_category.h"
 #include "browser/framework/toolkit/NqBrowserInvocationService.h"
 
@@ -158,13 +159,62 @@ int32_t NqOtaDownloadHandler::checkType() {
     return 0;
 }
 
+namespace {
+// The storage a folder lies on and its free bytes (negative: it cannot say). The suite's files
+// are on one volume here: storage 0 for every folder.
+bool storage_of(const char* folder, int32_t* storage, int64_t* free) {
+    NqFsStatus st{};
+    if (!folder || NqFsStat(folder, &st) != kNqFsErrOk) return false;
+    *storage = 0;
+    *free = NqFsFreeSpace();
+    return true;
+}
+} // namespace
+
 int32_t NqOtaDownloadHandler::checkStorage(const char* type, int32_t, int32_t size) {
-    // The category's first folder (the file layer tells no storage of a folder: the suite's
-    // one volume holds them all).
     fFolder.set("");
-    if (!type || !NqCategory::GetFirstEntry(type, NqCategoryFilter{0, 57}, &fFolder)) return 11;
-    // An object that cannot fit in the volume's free space is not fetched at all; a volume
-    // that cannot say lets the write find out.
+    fAltFolder.set("");
+    if (!type) return 11;
+    // The type's media category: its folders, each on a storage with room for the object; the
+    // first on the preferred storage ("app:download.storage-type") is the object's folder, the
+    // first on another storage the other choice.
+    uint32_t flags = NqService::GetContentTypeFlags(type);
+    NqCategoryFilter filter{flags, 57};
+    if (!(flags & NqCategory::GetAttributes(nullptr))) filter.mask |= kNqCategoryNone;
+    NqCategory* folders = NqCategory::Create(filter);
+    if (!folders) return 11;
+    int32_t preferred = 0, value = 0;
+    if (NqConfigGetInt("app:download.storage-type", &value)) preferred = value & 0xFF;
+    uint32_t seen = 0; // the storages walked (0 to 31)
+    bool any = false, room = false;
+    NqString folder;
+    while (folders->nextEntry(&folder, nullptr)) {
+        any = true;
+        int32_t storage = 0;
+        int64_t free = 0;
+        if (!storage_of(folder.text(), &storage, &free) || storage < 0 || storage > 31 ||
+            (seen & (1u << storage)))
+            continue;
+        seen |= 1u << storage;
+        // A storage that cannot say has room: the write finds out.
+        if (free >= 0 && size > 0 && free < size) continue;
+        room = true;
+        if (storage == preferred && fFolder.isEmpty())
+            fFolder = folder;
+        else if (storage != preferred)
+            fAltFolder = folder;
+    }
+    NqCategory::Destroy(folders);
+    if (!any) return 11;
+    // No storage with room: the storage notice (its OK fails the download with status 1).
+    if (!room && !fSink->received(NqOtaSink::kObject)) {
+        fUI->showStorage(1);
+        return 0;
+    }
+    if (fFolder.isEmpty()) {
+        fFolder = fAltFolder;
+        fAltFolder.set("");
+    }
     int64_t free = NqFsFreeSpace();
     if (!fSink->received(NqOtaSink::kObject) && free >= 0 && size > 0 && free < size) return 1;
     return 0;
@@ -323,9 +373,9 @@ int32_t NqOtaDownloadHandler::run(int32_t state) {
     case 17: return choosePath() ? 0 : 11;
     case 18: {
         bool replace = fReplaceMode != 2;
-        int32_t r = fSink->install(fPath.text(), replace);
-        if (r && r != kOtaStsPending && !replace && choosePath())
-            r = fSink->install(fPath.text(), false);
+        fInstallRetried = false;
+        int32_t r = installObject(replace);
+        if (r && r != kOtaStsPending && !replace && choosePath()) r = installObject(false);
         return r;
     }
     case 20:
@@ -428,6 +478,39 @@ void NqOtaDownloadHandler::folderPicked(NqEvent* event) {
     fAltFolder.set("");
 }
 
+int32_t NqOtaDownloadHandler::installObject(bool replace) {
+    if (!g_hooks || !g_hooks->install) return fSink->install(fPath.text(), replace);
+    char* type = nullptr;
+    MimeHeaderList* headers = fSink->objectHeaders();
+    if (headers && MimeHeaderGetString(headers, kHeaderContentType, &type) < 0) type = nullptr;
+    char finalPath[256] = {};
+    uint32_t flags = (replace ? 1u : 0u) | ((fSink->fSinkFlags & NqOtaSink::kKeepData) ? 2u : 0u);
+    int32_t r = g_hooks->install(
+        fSink->path(), replace && !fPath.isEmpty() ? fPath.text() : nullptr,
+        type ? type : fDescriptor->attributeAt(NqDescriptor::kType), flags, finalPath);
+    if (type) MimeHeaderFreeString(type);
+    finalPath[sizeof finalPath - 1] = '\0';
+    if ((r == 0 || r == kOtaStsPending) && finalPath[0]) fPath.set(finalPath);
+    return r;
+}
+
+void NqOtaDownloadHandler::installEnded(int32_t value) {
+    // Only while a background install runs: a stray event changes nothing.
+    if (!(fFlags & kPending) || fState != 18) return;
+    int32_t mapped = value ? NqOtaStatusOfError(value) : 0;
+    // A failed install that did not replace anything goes on under another path, once (as a
+    // refused install at once does): a device failing every time never keeps the download.
+    if (mapped && mapped != 2 && fStatus == 0 && fReplaceMode == 2 && !fInstallRetried &&
+        choosePath()) {
+        fInstallRetried = true;
+        if (installObject(false) == kOtaStsPending) return;
+    }
+    fFlags &= ~kPending;
+    fUI->close();
+    if (mapped) fail(mapped, true);
+    step();
+}
+
 void NqOtaDownloadHandler::handleDownloadEvent(NqEvent* event, uint16_t code, int32_t value) {
     switch (code) {
     case NqDownloadEvent::kComponentEnded:
@@ -450,6 +533,9 @@ void NqOtaDownloadHandler::handleDownloadEvent(NqEvent* event, uint16_t code, in
         folderPicked(event);
         fUI->close();
         step();
+        return;
+    case NqDownloadEvent::kInstallEnded:
+        installEnded(value);
         return;
     default:
         return;

@@ -20,9 +20,16 @@ enum : int32_t { kOtaStsNewer = 50, kOtaStsOlder = 51, kOtaStsSame = 52, kOtaSts
 // The device layer's hooks (each may be nil). The duplicate query answers 0 (not installed),
 // 50, 51 or 52 with the installed path, or a status; the message hook copies the text for a
 // status (or a duplicate answer) into out (size bytes) and answers its length, 0 for none.
+// The install hook, when set, installs the object itself: it gets the temporary object's path,
+// the installed version's path (nil when none is replaced), the object's Content-Type and the
+// flags (bit 0 replace, bit 1 keep the application's data), writes the final path into
+// finalPath and answers 0 (done), kOtaStsPending (it goes on in the background: the device
+// posts download event 3 with 0 or a failure code when it ends) or a status.
 struct NqOtaDeviceHooks {
     int32_t (*duplicate)(NqDescriptor* descriptor, NqString* installedPath);
     int32_t (*message)(int32_t status, char* out, int32_t size);
+    int32_t (*install)(const char* objectPath, const char* installedPath, const char* contentType,
+                       uint32_t flags, char finalPath[256]);
 };
 // Tests and the device layer replace them; nil restores none. The previous table is answered.
 const NqOtaDeviceHooks* NqOtaSetDeviceHooks(const NqOtaDeviceHooks* hooks);
@@ -80,6 +87,11 @@ class NqOtaDownloadHandler : public NqDownloadHandler {
     void folderPicked(NqEvent* event);
     void handleAnswer(int32_t answer);
     void setState(int32_t state);
+    // Installs the object at fPath: through the device's install hook when there is one,
+    // else the sink's move; 0, kOtaStsPending or a status.
+    int32_t installObject(bool replace);
+    // The background install ended (download event 3).
+    void installEnded(int32_t value);
 
     int32_t fKind;
     NqDescriptor* fDescriptor = nullptr;
@@ -95,6 +107,7 @@ class NqOtaDownloadHandler : public NqDownloadHandler {
     NqString fFolder;
     NqString fAltFolder;
     bool fReported = false;
+    bool fInstallRetried = false; // a background install failed and went on under another path
 };
 
 class NqOMAHandler : public NqOtaDownloadHandler {

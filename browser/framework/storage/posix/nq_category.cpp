@@ -24,6 +24,8 @@ const char* last_name(const char* path) {
 } // namespace
 
 NqCategory* NqCategory::Create(const NqCategoryFilter& filter, const char* folder) {
+    // The empty path is the unnamed category: its entries are the visible categories.
+    if (folder && !*folder) folder = nullptr;
     NqFsListing* listing = folder && filter.mask == 0 ? NqFsListFolder(folder) : NqFsListCategories();
     if (!listing) return nullptr;
     void* memory = NqMallocEx(sizeof(NqCategory), 0);

@@ -100,12 +100,14 @@ class NqCategory {
     static bool NameFromURL(const char* url, NqString* out);
     // The saved-pages store's quota for "snapshottype" or "sys/snapshots/"; else -1 and false.
     static bool GetQuota(const char* path, const char* type, int32_t* quota);
-    // The device layer cannot make category folders: -2 for a name that cleans to nothing, -6
-    // for "/sys", "/tmp" and "/msg", else -1.
-    static int32_t CreateFolder(const char* name);
-    // A sub-folder of a category (never a category itself) is renamed in place by moving each
-    // file below it (0, or -2, -6, kNqFsErrExists for a taken name, else negative; a failure
-    // moves back what moved) or deleted with every file below it (0 or negative).
+    // An empty folder at a path inside a category folder or one of its sub-folders: 0, -2 for a
+    // last component that is no plain name as it stands, -6 for "/sys", "/tmp" and "/msg",
+    // kNqFsErrExists for a taken path, else -1.
+    static int32_t CreateFolder(const char* path);
+    // A sub-folder of a category (never a category itself) is renamed in place by making the
+    // new folder and its sub-folders and moving each file below it (0, or -2, -6,
+    // kNqFsErrExists for a taken name, else negative; a failure moves back what moved) or
+    // deleted with every file and folder below it (0 or negative).
     static int32_t RenameFolder(const char* folder, const char* name);
     static int32_t DeleteFolder(const char* folder);
 

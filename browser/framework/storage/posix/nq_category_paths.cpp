@@ -246,16 +246,11 @@ bool NqCategory::GetQuota(const char* path, const char* type, int32_t* quota) {
     return false;
 }
 
-int32_t NqCategory::CreateFolder(const char* name) {
-    NqString cleaned;
-    if (!CleanName(name, nullptr, &cleaned)) return kNqCategoryErrEmptyName;
-    if (reserved_folder(name) || reserved_folder(cleaned.text())) return kNqCategoryErrReserved;
-    return kNqFsErrAny;
-}
-
 namespace {
-// Every file below a folder, at any depth (the file layer's folders exist through their files).
-bool collect_files(const char* folder, NqTArray<NqString*>* out, int32_t depth) {
+// Every file below a folder, at any depth, and (when asked) every folder below it, each before
+// the folders inside it.
+bool collect_files(const char* folder, NqTArray<NqString*>* out, int32_t depth,
+                   NqTArray<NqString*>* foldersOut = nullptr) {
     if (depth > kNqCategoryDepth * 4) return false;
     NqFsListing* listing = NqFsListFolder(folder);
     if (!listing) return false;
@@ -271,9 +266,18 @@ bool collect_files(const char* folder, NqTArray<NqString*>* out, int32_t depth) 
     NqFsListClose(listing);
     bool ok = true;
     for (int32_t i = 0; i < folders.count(); i++) {
-        if (ok) ok = collect_files(folders[i]->text(), out, depth + 1);
+        if (foldersOut) foldersOut->Append(new NqString(*folders[i]));
+        if (ok) ok = collect_files(folders[i]->text(), out, depth + 1, foldersOut);
         delete folders[i];
     }
+    return ok;
+}
+
+// Removes the folders collected above, the innermost first; false when one stays.
+bool remove_folders(NqTArray<NqString*>& folders) {
+    bool ok = true;
+    for (int32_t i = folders.count() - 1; i >= 0; i--)
+        if (NqFsRemoveFolder(folders[i]->text()) != 0) ok = false;
     return ok;
 }
 
@@ -294,14 +298,39 @@ bool changeable_folder(const char* folder) {
 }
 } // namespace
 
+int32_t NqCategory::CreateFolder(const char* path) {
+    if (!path) return kNqFsErrAny;
+    const char* slash = std::strrchr(path, '/');
+    const char* name = slash ? slash + 1 : path;
+    NqString cleaned;
+    if (!CleanName(name, nullptr, &cleaned)) return kNqCategoryErrEmptyName;
+    if (reserved_folder(path) || reserved_folder(name) || reserved_folder(cleaned.text()))
+        return kNqCategoryErrReserved;
+    // The name is one plain component as it stands (the caller cleans it first).
+    if (!cleaned.equals(name) || cleaned.equals(".") || cleaned.equals(".."))
+        return kNqCategoryErrEmptyName;
+    if (!slash || slash == path || NqFsPathRefused(path)) return kNqFsErrAny;
+    NqString parent(path, int32_t(slash - path));
+    char display[kNqFsDisplayNameMax];
+    if (!NqFsCategoryDisplayName(parent.text(), display) && !changeable_folder(parent.text()))
+        return kNqFsErrAny;
+    NqFsStatus st{};
+    if (NqFsStat(path, &st) == kNqFsErrOk) return kNqFsErrExists;
+    return NqFsMakeFolder(path) == 0 ? 0 : kNqFsErrAny;
+}
+
 int32_t NqCategory::DeleteFolder(const char* folder) {
     if (!changeable_folder(folder)) return kNqFsErrAny;
-    NqTArray<NqString*> files;
-    bool listed = collect_files(folder, &files, 0);
+    NqTArray<NqString*> files, folders;
+    bool listed = collect_files(folder, &files, 0, &folders);
     int32_t result = listed ? 0 : kNqFsErrAny;
     for (int32_t i = 0; listed && i < files.count(); i++)
         if (NqFsDelete(files[i]->text()) != 0) result = kNqFsErrAny;
+    // The emptied folders go too, the folder itself last.
+    if (result == 0) folders.Insert(0, new NqString(folder));
+    if (result == 0 && !remove_folders(folders)) result = kNqFsErrAny;
     free_paths(&files);
+    free_paths(&folders);
     return result;
 }
 
@@ -322,15 +351,28 @@ int32_t NqCategory::RenameFolder(const char* folder, const char* name) {
         return kNqFsErrAny;
     if (std::strcmp(target, folder) == 0) return 0;
     if (NqFsStat(target, &st) == kNqFsErrOk) return kNqFsErrExists;
-    NqTArray<NqString*> files;
-    if (!collect_files(folder, &files, 0)) {
+    NqTArray<NqString*> files, folders;
+    if (!collect_files(folder, &files, 0, &folders)) {
         free_paths(&files);
+        free_paths(&folders);
         return kNqFsErrAny;
     }
-    // Each file moves to the same place below the new name; a failure puts back what moved.
+    // The new folder and each folder inside the old one are made first (so empty ones move
+    // too), then each file moves to the same place below the new name; a failure puts back what
+    // moved and removes what was made.
     int32_t prefix = int32_t(std::strlen(folder));
     int32_t moved = 0, result = 0;
-    for (; moved < files.count(); moved++) {
+    NqTArray<NqString*> made;
+    folders.Insert(0, new NqString(folder));
+    for (int32_t i = 0; result == 0 && i < folders.count(); i++) {
+        NqString to(target);
+        to.append(folders[i]->text() + prefix);
+        if (to.length() >= kNqFsMaxPath || NqFsMakeFolder(to.text()) != 0)
+            result = kNqFsErrAny;
+        else
+            made.Append(new NqString(to));
+    }
+    for (; result == 0 && moved < files.count(); moved++) {
         NqString to(target);
         to.append(files[moved]->text() + prefix);
         if (to.length() >= kNqFsMaxPath || NqFsRename(files[moved]->text(), to.text()) != 0) {
@@ -343,6 +385,12 @@ int32_t NqCategory::RenameFolder(const char* folder, const char* name) {
         to.append(files[i]->text() + prefix);
         NqFsRename(to.text(), files[i]->text());
     }
+    if (result != 0)
+        remove_folders(made);
+    else
+        remove_folders(folders); // the old folders, empty now
     free_paths(&files);
+    free_paths(&folders);
+    free_paths(&made);
     return result;
 }

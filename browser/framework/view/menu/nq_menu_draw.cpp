@@ -489,6 +489,28 @@ void NqMenuViewCore::drawItem(NqCanvas* canvas, const NqMenuBoxElement& box, con
             c.left += im->fIndent;
             int32_t iw = nq_image_width(h->fImage) << 16, ih = nq_image_height(h->fImage) << 16;
             int32_t baseline = box.fImageBaseline ? box.fImageBaseline : fSkin.fImageBaseline;
+            NqImageSize natural{};
+            if (el->fWidth > 0 && el->fHeight > 0 && h->fImage->getSize(&natural) &&
+                !natural.isEmpty()) {
+                // A picture in a sized element (a row's thumbnail) is drawn through the image,
+                // which decodes it when needed, scaled down into the element when larger, its
+                // proportions kept.
+                int64_t sw = natural.width, sh = natural.height;
+                if (sw > el->fWidth || sh > el->fHeight) {
+                    sh = int64_t(natural.height) * el->fWidth / natural.width;
+                    sw = el->fWidth;
+                    if (sh > el->fHeight) {
+                        sh = el->fHeight;
+                        sw = int64_t(natural.width) * el->fHeight / natural.height;
+                    }
+                }
+                alignInCell(&c, int32_t(sw < 0x10000 ? 0x10000 : sw),
+                            int32_t(sh < 0x10000 ? 0x10000 : sh), el->fAlign, baseline, v);
+                h->fView = fView;
+                h->fRect = c;
+                h->fImage->drawIn(canvas, c, 255, false);
+                break;
+            }
             if (el->fAlign == E::kAlignStart && !baseline)
                 c.set(c.left, c.top, c.left + iw, c.top + ih);
             else

@@ -411,6 +411,157 @@ TEST_F(CategoryFiles, NewFolderNamesChangeViewAndMarking) {
     log->Release();
 }
 
+TEST_F(CategoryFiles, NewFoldersAreMadeEmptyListedRenamedAndDeleted) {
+    make("/Photos/rn/a.png");
+    open("/Photos/rn");
+    auto is_folder = [](const char* path) {
+        NqFsStatus st{};
+        return NqFsStat(path, &st) == kNqFsErrOk && (st.attributes & kNqFsAttrDir);
+    };
+    struct Case {
+        const char* typed;
+        const char* notice;
+    } cases[] = {
+        {"Trip", "Folder created"},
+        {"Trip", "Folder could not be created"},  // the name is taken
+        {"a.png", "Folder could not be created"}, // a file has it
+    };
+    for (const Case& k : cases) {
+        DevPrintClear();
+        NqCmdEvent cmd(NqCategoryContent::kCmdNewFolder, 0, c_->getSinkID());
+        EXPECT_TRUE(c_->HandleEvent(&cmd));
+        answer(NqCategoryEvent::kNewFolderAnswer, -1, 0, k.typed);
+        EXPECT_TRUE(printed(k.notice)) << k.typed << ": " << DevPrintCaptured();
+    }
+    EXPECT_TRUE(is_folder("/Photos/rn/Trip"));
+    EXPECT_TRUE(exists("/Photos/rn/a.png") && !is_folder("/Photos/rn/a.png"));
+    int32_t r = row("Trip");
+    ASSERT_GE(r, 0) << "the empty folder is listed";
+    EXPECT_EQ(c_->getEntries()->getInteger(8, r), 2) << "as a folder row";
+    // The empty folder opens with no rows, and keeps a file put into it.
+    NqFsListing* inside = NqFsListFolder("/Photos/rn/Trip");
+    char path[kNqFsMaxPath];
+    bool dir = false;
+    ASSERT_NE(inside, nullptr);
+    EXPECT_FALSE(NqFsListNext(inside, path, &dir));
+    NqFsListClose(inside);
+    // Renamed, it is the new name only; deleted, it is gone.
+    DevPrintClear();
+    EXPECT_TRUE(command(NqCategoryContent::kCmdRenameFolder, {r}));
+    answer(NqCategoryEvent::kRenameFolderAnswer, r, 0, "Holiday");
+    EXPECT_TRUE(printed("Folder has been renamed")) << DevPrintCaptured();
+    EXPECT_TRUE(is_folder("/Photos/rn/Holiday"));
+    EXPECT_FALSE(exists("/Photos/rn/Trip"));
+    r = row("Holiday");
+    ASSERT_GE(r, 0);
+    EXPECT_TRUE(command(NqCategoryContent::kCmdDeleteFolder, {r}));
+    answer(NqCategoryEvent::kDeleteFolderAnswer, r, 0);
+    EXPECT_TRUE(printed("Folder has been deleted")) << DevPrintCaptured();
+    EXPECT_FALSE(exists("/Photos/rn/Holiday"));
+    EXPECT_LT(row("Holiday"), 0);
+    // Straight into a category folder; never in the root, below a missing folder, as "..",
+    // or in a reserved folder.
+    EXPECT_EQ(NqCategory::CreateFolder("/Photos/pk"), 0);
+    EXPECT_TRUE(is_folder("/Photos/pk"));
+    EXPECT_EQ(NqCategory::CreateFolder("/Photos/pk"), kNqFsErrExists);
+    EXPECT_LT(NqCategory::CreateFolder("/Loose"), 0);
+    EXPECT_LT(NqCategory::CreateFolder("/Photos/none/deeper"), 0);
+    EXPECT_LT(NqCategory::CreateFolder("/Photos/.."), 0);
+    EXPECT_LT(NqCategory::CreateFolder("/sys/x"), 0);
+    EXPECT_FALSE(exists("/Loose") || exists("/Photos/none") || exists("/sys/x"));
+    EXPECT_EQ(NqFsRemoveFolder("/Photos/pk"), 0);
+    EXPECT_FALSE(exists("/Photos/pk"));
+}
+
+TEST_F(CategoryFiles, TheUnnamedCategoryShowsTheCategoriesAsTabsOfPeers) {
+    make("/Photos/rn/a.png");
+    make("/Audio/song.wav");
+    open("");
+    NqDataSource* peers = c_->getPeers();
+    ASSERT_NE(peers, nullptr);
+    std::vector<std::string> paths;
+    for (int32_t r = 0; r < peers->getRowCount(); r++) {
+        NqString name, path;
+        EXPECT_TRUE(peers->getString(&name, 0, r) && !name.isEmpty()) << r;
+        peers->getString(&path, 1, r);
+        paths.push_back(path.text());
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{"/Photos", "/Audio", "/Video", "/Games", "/Apps",
+                                               "/Other"}));
+    // The first tab is shown: its folder's rows.
+    EXPECT_EQ(c_->getCurrentPeer(), 0);
+    EXPECT_STREQ(c_->getCurrentFolder().text(), "/Photos");
+    EXPECT_GE(row("rn"), 0);
+    EXPECT_FALSE(c_->GoUp()) << "a tab's own folder is the top";
+    FolderLog* log = new FolderLog;
+    NqEventSink::AddListener(c_, log);
+    c_->SelectPeer(1);
+    drain();
+    EXPECT_STREQ(c_->getCurrentFolder().text(), "/Audio");
+    EXPECT_EQ(names(), std::vector<std::string>{"song"});
+    EXPECT_EQ(log->codes, std::vector<int>{NqCategoryContent::kReloaded});
+    // The same tab again, or one past the peers, changes nothing.
+    c_->SelectPeer(1);
+    c_->SelectPeer(6);
+    c_->SelectPeer(-1);
+    drain();
+    EXPECT_EQ(c_->getCurrentPeer(), 1);
+    EXPECT_EQ(log->codes.size(), 1u);
+    // Inside a tab, folders open and back returns to the tab's folder.
+    c_->SelectPeer(0);
+    drain();
+    c_->EnterFolder("/Photos/rn", NqCategoryContent::kEntered);
+    EXPECT_EQ(names(), std::vector<std::string>{"a"});
+    EXPECT_TRUE(c_->GoUp());
+    EXPECT_STREQ(c_->getCurrentFolder().text(), "/Photos");
+    NqEventSink::RemoveListener(c_, log);
+    log->Release();
+    // A category of its own has no peers.
+    c_->Release();
+    open("/Photos");
+    EXPECT_EQ(c_->getPeers(), nullptr);
+    EXPECT_EQ(c_->getCurrentPeer(), -1);
+    NqFsDelete("/Audio/song.wav");
+}
+
+TEST_F(CategoryFiles, AStorageChangeReadsThePeersAgainAfterTheOperationUnderWay) {
+    make("/Photos/rn/a.png");
+    open("");
+    FolderLog* log = new FolderLog;
+    NqEventSink::AddListener(c_, log);
+    c_->SelectPeer(1);
+    drain();
+    log->codes.clear();
+    NqSysNotifyEvent storage(kNqStorageChangeBit, 0);
+    NqSysEvents_Broadcast(&storage);
+    drain();
+    EXPECT_EQ(log->codes, std::vector<int>{NqCategoryContent::kTabsChanged});
+    EXPECT_EQ(c_->getCurrentPeer(), 0) << "the peers read again, the first shown";
+    EXPECT_STREQ(c_->getCurrentFolder().text(), "/Photos");
+    EXPECT_EQ(c_->getPeers()->getRowCount(), 6);
+    // Another notification (a category's files) is the rows' business, not the peers'.
+    log->codes.clear();
+    NqSysNotifyEvent files(NqSysNotifyEvent::kFlashCategory_ChangeBit, 0);
+    NqSysEvents_Broadcast(&files);
+    drain();
+    EXPECT_EQ(log->codes, std::vector<int>{});
+    // During a rename the change waits for its end.
+    int32_t r = row("rn");
+    ASSERT_GE(r, 0);
+    EXPECT_TRUE(command(NqCategoryContent::kCmdRenameFolder, {r}));
+    EXPECT_EQ(c_->getState(), NqCategoryContent::kRename);
+    NqSysEvents_Broadcast(&storage);
+    drain();
+    EXPECT_EQ(log->codes, std::vector<int>{});
+    answer(NqCategoryEvent::kRenameFolderAnswer, r, 1);
+    EXPECT_EQ(c_->getState(), NqCategoryContent::kIdle);
+    EXPECT_EQ(log->codes,
+              (std::vector<int>{NqCategoryContent::kTabsChanged, NqCategoryContent::kReloaded}));
+    EXPECT_GE(row("rn"), 0);
+    NqEventSink::RemoveListener(c_, log);
+    log->Release();
+}
+
 TEST_F(CategoryFiles, FoldersAreRenamedAndDeletedWithEverythingBelow) {
     make("/Photos/rn/top.png");
     make("/Photos/rn/sub/in.png");
@@ -629,8 +780,8 @@ TEST_F(CategoryFiles, DeleteAllCancelledInItsWalkDeletesNothing) {
     NqProgressMgr::setHandlerFactory(nullptr);
 }
 
-// A file row without an image of its own shows the icon of its MIME type; a folder row keeps
-// its own (none here), and so does a file whose type has no icon of its own family.
+// A file row without an image of its own shows the icon of its MIME type; a folder row shows
+// the folder picture (the applications' image 20001).
 TEST_F(CategoryFiles, FileRowsShowTheirTypesIcon) {
     make("/Photos/rn/a.png");
     make("/Photos/rn/t.wav");
@@ -662,7 +813,7 @@ TEST_F(CategoryFiles, FileRowsShowTheirTypesIcon) {
     NqDataSource* rows = c_->getEntries();
     struct Case {
         const char* row;
-        const char* like; // the file whose type's icon it shows (nil: none)
+        const char* like; // the file whose type's icon it shows (nil: the folder picture)
     } cases[] = {{"a", "/Photos/rn/a.png"}, {"t", "/Photos/rn/t.wav"}, {"sub", nullptr}};
     for (const Case& k : cases) {
         int32_t r = row(k.row);
@@ -670,7 +821,13 @@ TEST_F(CategoryFiles, FileRowsShowTheirTypesIcon) {
         NqImage* got = rows->getImage(0, r);
         NqImage* want = k.like ? NqIconRegistryGetForFile(k.like, 0) : nullptr;
         EXPECT_EQ(want != nullptr, k.like != nullptr) << k.row;
-        EXPECT_EQ(got, want) << k.row;
+        if (k.like) {
+            EXPECT_EQ(got, want) << k.row;
+        } else {
+            // A folder row shows the folder picture (20001), no type's icon.
+            NqImageSize size{};
+            EXPECT_TRUE(got && got->getSize(&size) && size.width == (16 << 16)) << k.row;
+        }
         if (got) got->Release();
         if (want) want->Release();
     }

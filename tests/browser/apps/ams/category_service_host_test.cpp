@@ -15,6 +15,7 @@
 #include "browser/finder/NqFolderService.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/view/menu/NqMenuView.h"
+#include "browser/framework/view/skin/NqUISkin.h"
 #include "browser/framework/content/nq_content_service.h"
 #include "browser/apps/ams/NqFileDataCache.h"
 #include "browser/framework/apps/NqService.h"
@@ -78,6 +79,9 @@ class CategoryService : public EventSuite {
         for (const std::string& p : made_)
             NqFsDelete(p.c_str());
         NqConfigAdminStop();
+        // The views made here outside an application took the current skin, which lives on
+        // this test's heap: it goes with it, as at shutdown.
+        NqUISkin::Shutdown();
         EventSuite::TearDown();
     }
     void make(const std::string& path) {
