@@ -191,7 +191,8 @@ TEST_F(DB, TheMasterIndexFindsEachLUIDOrItsPlace) {
     for (const auto& set : sets) {
         NqDBMasterIndex m;
         std::vector<uint32_t> order; // the odd places rising, then the even ones falling
-        for (size_t i = 1; i < set.size(); i += 2) order.push_back(set[i]);
+        for (size_t i = 1; i < set.size(); i += 2)
+            order.push_back(set[i]);
         for (size_t i = (set.size() - 1) & ~size_t(1);; i -= 2) {
             order.push_back(set[i]);
             if (i < 2) break;
@@ -202,15 +203,18 @@ TEST_F(DB, TheMasterIndexFindsEachLUIDOrItsPlace) {
         ASSERT_EQ(m.count(), int32_t(set.size()));
         std::set<uint32_t> probes = {0, 1, 0xFFFFFFFFu, 0xFFFFFFFEu, 0x7FFFFFFFu};
         for (uint32_t v : set)
-            for (uint32_t d : {0u, 1u, 2u, 5u}) probes.insert(v + d), probes.insert(v - d);
+            for (uint32_t d : {0u, 1u, 2u, 5u})
+                probes.insert(v + d), probes.insert(v - d);
         for (uint32_t luid : probes) {
-            int32_t expected = int32_t(std::lower_bound(set.begin(), set.end(), luid) - set.begin());
+            int32_t expected =
+                int32_t(std::lower_bound(set.begin(), set.end(), luid) - set.begin());
             bool present = std::binary_search(set.begin(), set.end(), luid);
             int32_t pos = -1;
             EXPECT_EQ(m.find(luid, &pos), present && luid != 0) << luid;
             EXPECT_EQ(pos, expected) << luid;
         }
-        for (int32_t i = 0; i < m.count(); i++) EXPECT_EQ(m.at(i).luid, set[size_t(i)]);
+        for (int32_t i = 0; i < m.count(); i++)
+            EXPECT_EQ(m.at(i).luid, set[size_t(i)]);
     }
 }
 
