@@ -38,7 +38,30 @@ struct Doc {
     DocPageRecorder record = nullptr;
     void* record_context = nullptr;
     bool snapshot = false;
+    // The device's bytes mapped for reads, as long as the file was when mapped (the file only
+    // grows: reads past that go through the file).
+    const uint8_t* map = nullptr;
+    uint64_t mapped = 0;
 } g_doc;
+
+void unmap_reads() {
+    if (g_doc.map) munmap(const_cast<uint8_t*>(g_doc.map), size_t(g_doc.mapped));
+    g_doc.map = nullptr;
+    g_doc.mapped = 0;
+}
+
+// Reads copy from a shared mapping of the file: one copy, where a read call per run cost a
+// system call and the kernel's page-cache walk. Writes still go through the file; the mapping
+// sees them (one page cache). Without a mapping, reads go through the file.
+void map_reads() {
+    unmap_reads();
+    struct stat st;
+    if (g_doc.fd < 0 || fstat(g_doc.fd, &st) != 0 || st.st_size <= 0) return;
+    void* m = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, g_doc.fd, 0);
+    if (m == MAP_FAILED) return;
+    g_doc.map = static_cast<const uint8_t*>(m);
+    g_doc.mapped = uint64_t(st.st_size);
+}
 
 constexpr const char* kSnapshotEnv = "HANDSET_NAND_SNAPSHOT_FD";
 
@@ -96,6 +119,10 @@ bool touches(long page, uint64_t start, uint64_t len) {
 
 unsigned do_read(uint64_t start, uint64_t len, uint8_t* dst) {
     if (touches(g_doc.fail_read, start, len)) return DOC_IO_ERROR;
+    if (start + len <= g_doc.mapped) {
+        memcpy(dst, g_doc.map + start, len);
+        return DOC_OK;
+    }
     ssize_t n = pread(g_doc.fd, dst, len, off_t(start));
     if (n < 0) return DOC_IO_ERROR;
     // Bytes beyond the file's end read as erased.
@@ -211,6 +238,7 @@ const DeviceOps kOps = {doc_read, doc_write};
 } // namespace
 
 void doc_attach(const char* path) {
+    unmap_reads();
     if (g_doc.fd >= 0) close(g_doc.fd);
     g_doc.fd = -1;
     g_doc.size = 0;
@@ -224,6 +252,7 @@ void doc_attach(const char* path) {
     fstat(g_doc.fd, &st);
     g_doc.size = uint64_t(st.st_size) & ~uint64_t(kSector - 1);
     if (g_doc.size < kMinSize) g_doc.size = kMinSize;
+    map_reads();
 }
 
 namespace {
@@ -253,9 +282,11 @@ void doc_init() {
     doc_attach(g_options.nand_image);
     if (g_options.nand_snapshot) {
         int copy = snapshot_of(g_doc.fd, g_options.nand_image);
+        unmap_reads();
         close(g_doc.fd);
         g_doc.fd = copy;
         g_doc.snapshot = true;
+        map_reads();
     }
 }
 
