@@ -148,7 +148,10 @@ unsigned do_write(uint64_t start, uint64_t len, const uint8_t* src) {
             n = uint64_t(g_doc.cut_after) * kSector;
         memset(run, 0xFF, n);
         if (src) {
-            if (pread(g_doc.fd, run, n, off_t(start + o)) < 0) return DOC_IO_ERROR;
+            if (start + o + n <= g_doc.mapped)
+                memcpy(run, g_doc.map + start + o, n);
+            else if (pread(g_doc.fd, run, n, off_t(start + o)) < 0)
+                return DOC_IO_ERROR;
             // Eight bytes at a time: a run is whole sectors.
             static_assert(kSector % 8 == 0);
             for (uint64_t i = 0; i < n; i += 8) {
