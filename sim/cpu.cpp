@@ -85,6 +85,21 @@ bool in_own_text(uintptr_t pc) {
     return false;
 }
 
+// The swap's bytes: the mark (a nine-byte no-op with displacement 0x5357), "movl (%rdx), %eax"
+// and "movl %ecx, (%rdx)". Only the place between the read and the write is inside it.
+uintptr_t swap_resume_pc(uintptr_t pc) {
+    static const uint8_t kMarked[] = {0x66, 0x0f, 0x1f, 0x84, 0x00, 0x57, 0x53, 0x00,
+                                      0x00, 0x8b, 0x02, 0x89, 0x0a};
+    constexpr uintptr_t kWrite = sizeof kMarked - 2; // the write's offset
+    if (pc < kWrite || pc > 0xFFFFFFF0u || !in_own_text(pc - kWrite) || !in_own_text(pc + 1))
+        return pc;
+    // Through the page tables: the code around pc may be paged out (a prefetch abort's pc, or
+    // the page before it).
+    uint8_t bytes[sizeof kMarked];
+    if (!read_handset(uint32_t(pc - kWrite), bytes, sizeof bytes)) return pc;
+    return memcmp(bytes, kMarked, sizeof kMarked) == 0 ? pc - 2 : pc;
+}
+
 bool on_exception_stack(uintptr_t sp) {
     uintptr_t top = g_cpu.irq_stack_top > g_cpu.abort_stack_top ? g_cpu.irq_stack_top : g_cpu.abort_stack_top;
     return g_cpu.exception_stack_bottom && sp >= g_cpu.exception_stack_bottom && sp < top;

@@ -186,6 +186,9 @@ void take_pending_interrupts();
 bool in_own_text(uintptr_t pc);
 bool read_handset(uint32_t va, void* out, uint32_t len);
 bool on_exception_stack(uintptr_t sp);
+// The processor's swap (ruda/arm/cpu.h) is a read and a write behind a mark: an exception taken
+// between the two resumes at the read. The address to resume at for an exception taken at pc.
+uintptr_t swap_resume_pc(uintptr_t pc);
 extern "C" void sim_trap_body(ArmTrapFrame* f);
 void signals_init();
 // The floating-point state a signal frame of this host holds: its size in bytes and the

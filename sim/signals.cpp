@@ -69,6 +69,8 @@ HostFpState fpstate_of(const ucontext_t* uc) {
 bool redirect(ucontext_t* uc, const siginfo_t* si, uint64_t kind, uint64_t fault_addr, bool allow_abort_stack,
               unsigned access = 0) {
     greg_t* g = uc->uc_mcontext.gregs;
+    // Between a swap's read and its write: the swap is one instruction, done again on return.
+    g[REG_RIP] = greg_t(swap_resume_pc(uintptr_t(g[REG_RIP])));
     uint64_t rsp = uint64_t(g[REG_RSP]);
     HostFpState fp = fpstate_of(uc);
     size_t fpsize = fp.size;

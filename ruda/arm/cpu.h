@@ -112,13 +112,18 @@ struct ArmJmpBuf {
 // one processor and nothing else writes lock words, so this needs no bus lock.
 inline u32 arm_swap(volatile u32* word, u32 value) {
 #if defined(__x86_64__)
-    u32 old = *word;
-    for (;;) {
-        u32 expected = old;
-        // One instruction: an interrupt comes before or after it, never inside.
-        asm volatile("cmpxchgl %2, %1" : "+a"(old), "+m"(*word) : "r"(value) : "memory", "cc");
-        if (old == expected) return old;
-    }
+    // A plain read and write (a locked or compared exchange costs several times more) behind
+    // the swap's mark, a nine-byte no-op with displacement 0x5357, in these registers so that
+    // the bytes are always the same: the exception entry resumes an interrupt or abort taken
+    // between the read and the write at the read, so none falls inside the swap.
+    u32 old;
+    asm volatile(".byte 0x66, 0x0f, 0x1f, 0x84, 0x00, 0x57, 0x53, 0x00, 0x00\n\t"
+                 "movl (%%rdx), %%eax\n\t"
+                 "movl %%ecx, (%%rdx)"
+                 : "=&a"(old)
+                 : "d"(word), "c"(value)
+                 : "memory");
+    return old;
 #else
     return __atomic_exchange_n(word, value, __ATOMIC_SEQ_CST);
 #endif

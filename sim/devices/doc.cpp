@@ -38,7 +38,37 @@ struct Doc {
     DocPageRecorder record = nullptr;
     void* record_context = nullptr;
     bool snapshot = false;
+    // The device's bytes mapped shared, as long as the file was when mapped (the file only
+    // grows: transfers past that go through the file).
+    uint8_t* map = nullptr;
+    uint64_t mapped = 0;
+    bool map_writable = false; // every mapped byte has its storage: programmed in place
 } g_doc;
+
+void unmap_image() {
+    if (g_doc.map) munmap(g_doc.map, size_t(g_doc.mapped));
+    g_doc.map = nullptr;
+    g_doc.mapped = 0;
+    g_doc.map_writable = false;
+}
+
+// Transfers copy to and from a shared mapping of the file: one copy, where a read or write call
+// per run cost a system call and the kernel's page-cache walk. The mapping and the file's own
+// reads and writes see one page cache. Programming goes through the mapping only once the file's
+// bytes all have their storage (a hole filled through a mapping on a full disk would stop the
+// run instead of failing the write); otherwise, and without a mapping, through the file.
+void map_image() {
+    unmap_image();
+    struct stat st;
+    if (g_doc.fd < 0 || fstat(g_doc.fd, &st) != 0 || st.st_size <= 0) return;
+    bool writable = posix_fallocate(g_doc.fd, 0, st.st_size) == 0;
+    void* m = mmap(nullptr, size_t(st.st_size), writable ? PROT_READ | PROT_WRITE : PROT_READ,
+                   MAP_SHARED, g_doc.fd, 0);
+    if (m == MAP_FAILED) return;
+    g_doc.map = static_cast<uint8_t*>(m);
+    g_doc.map_writable = writable;
+    g_doc.mapped = uint64_t(st.st_size);
+}
 
 constexpr const char* kSnapshotEnv = "HANDSET_NAND_SNAPSHOT_FD";
 
@@ -96,6 +126,10 @@ bool touches(long page, uint64_t start, uint64_t len) {
 
 unsigned do_read(uint64_t start, uint64_t len, uint8_t* dst) {
     if (touches(g_doc.fail_read, start, len)) return DOC_IO_ERROR;
+    if (start + len <= g_doc.mapped) {
+        memcpy(dst, g_doc.map + start, len);
+        return DOC_OK;
+    }
     ssize_t n = pread(g_doc.fd, dst, len, off_t(start));
     if (n < 0) return DOC_IO_ERROR;
     // Bytes beyond the file's end read as erased.
@@ -107,6 +141,19 @@ unsigned do_read(uint64_t start, uint64_t len, uint8_t* dst) {
 // at the cut. Programming can only clear bits, as on the NAND: a page programmed twice without
 // an erase holds the AND of both (bytes beyond the file's end read as erased). Without src the
 // pages are erased to 0xFF.
+// Programming: each byte becomes the AND of what it held and the new byte, eight bytes at a time
+// (a run is whole sectors).
+void and_into(uint8_t* to, const uint8_t* from, uint64_t n) {
+    static_assert(kSector % 8 == 0);
+    for (uint64_t i = 0; i < n; i += 8) {
+        uint64_t have, put;
+        memcpy(&have, to + i, 8);
+        memcpy(&put, from + i, 8);
+        have &= put;
+        memcpy(to + i, &have, 8);
+    }
+}
+
 unsigned do_write(uint64_t start, uint64_t len, const uint8_t* src) {
     if (touches(g_doc.fail_write, start, len)) return DOC_IO_ERROR;
     constexpr uint64_t kRun = 64 * kSector;
@@ -119,26 +166,28 @@ unsigned do_write(uint64_t start, uint64_t len, const uint8_t* src) {
         uint64_t n = len - o < kRun ? len - o : kRun;
         if (g_doc.cut_after > 0 && uint64_t(g_doc.cut_after) * kSector < n)
             n = uint64_t(g_doc.cut_after) * kSector;
-        memset(run, 0xFF, n);
-        if (src) {
-            if (pread(g_doc.fd, run, n, off_t(start + o)) < 0) return DOC_IO_ERROR;
-            // Eight bytes at a time: a run is whole sectors.
-            static_assert(kSector % 8 == 0);
-            for (uint64_t i = 0; i < n; i += 8) {
-                uint64_t have, put;
-                memcpy(&have, run + i, 8);
-                memcpy(&put, src + o + i, 8);
-                have &= put;
-                memcpy(run + i, &have, 8);
+        uint8_t* done = run; // the run's new bytes, for the recorder
+        if (g_doc.map_writable && start + o + n <= g_doc.mapped) {
+            // In the mapped bytes: programmed in place.
+            done = g_doc.map + start + o;
+            if (src)
+                and_into(done, src + o, n);
+            else
+                memset(done, 0xFF, n);
+        } else {
+            memset(run, 0xFF, n);
+            if (src) {
+                if (pread(g_doc.fd, run, n, off_t(start + o)) < 0) return DOC_IO_ERROR;
+                and_into(run, src + o, n);
             }
+            if (pwrite(g_doc.fd, run, n, off_t(start + o)) != ssize_t(n)) return DOC_IO_ERROR;
         }
-        if (pwrite(g_doc.fd, run, n, off_t(start + o)) != ssize_t(n)) return DOC_IO_ERROR;
         uint64_t pages = n / kSector;
         if (g_doc.cut_after > 0) g_doc.cut_after -= long(pages);
         g_doc.writes += long(pages);
         if (g_doc.record)
             for (uint64_t pg = 0; pg < pages; pg++)
-                g_doc.record(start + o + pg * kSector, run + pg * kSector, g_doc.record_context);
+                g_doc.record(start + o + pg * kSector, done + pg * kSector, g_doc.record_context);
         o += n;
     }
     return DOC_OK;
@@ -211,6 +260,7 @@ const DeviceOps kOps = {doc_read, doc_write};
 } // namespace
 
 void doc_attach(const char* path) {
+    unmap_image();
     if (g_doc.fd >= 0) close(g_doc.fd);
     g_doc.fd = -1;
     g_doc.size = 0;
@@ -224,6 +274,7 @@ void doc_attach(const char* path) {
     fstat(g_doc.fd, &st);
     g_doc.size = uint64_t(st.st_size) & ~uint64_t(kSector - 1);
     if (g_doc.size < kMinSize) g_doc.size = kMinSize;
+    map_image();
 }
 
 namespace {
@@ -253,9 +304,11 @@ void doc_init() {
     doc_attach(g_options.nand_image);
     if (g_options.nand_snapshot) {
         int copy = snapshot_of(g_doc.fd, g_options.nand_image);
+        unmap_image();
         close(g_doc.fd);
         g_doc.fd = copy;
         g_doc.snapshot = true;
+        map_image();
     }
 }
 

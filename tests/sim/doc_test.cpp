@@ -1,9 +1,11 @@
 // The DiskOnChip model's page programming through its registers: runs longer than one host
-// transfer, programming as the AND of old and new, erases, and power cuts inside a run.
+// transfer, programming as the AND of old and new, erases, and power cuts inside a run; its reads
+// of what was written through it or beside it, and past the file's end.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -106,5 +108,78 @@ TEST(SimDoc, ProgramsRunsAsTheAndOfOldAndNewAndStopsExactlyAtAPowerCut) {
         KCHECK(file_bytes(at, kPages * 512) == std::vector<u8>(kPages * 512, 0xFF));
         return 0;
     });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+namespace {
+
+void put_file(u64 offset, const std::vector<u8>& bytes) {
+    int fd = open(g_path.c_str(), O_WRONLY);
+    if (fd < 0 || pwrite(fd, bytes.data(), bytes.size(), off_t(offset)) != ssize_t(bytes.size()))
+        fail("write beside the model");
+    close(fd);
+}
+
+std::vector<u8> model_read(u32 sector, u32 count) {
+    memset(g_buf, 0x5A, sizeof g_buf);
+    if (command(DOC_CMD_READ, sector, count) != DOC_OK) fail("read of %u at %u", count, sector);
+    return std::vector<u8>(g_buf, g_buf + count * 512);
+}
+
+} // namespace
+
+// An image whose file ends 100 pages into the first volume: reads inside it return the file's
+// bytes, also those written after the model opened it (through it or beside it); the pages past
+// the file's end read erased until programmed, and then hold what was programmed.
+TEST(SimDoc, ReadsReturnTheFilesLatestBytesAndErasedPagesPastItsEnd) {
+    char tmpl[] = "/tmp/doc-read-XXXXXX";
+    int fd = mkstemp(tmpl);
+    ASSERT_GE(fd, 0);
+    g_path = tmpl;
+    std::vector<u8> start(kPart1 + 100 * 512);
+    for (size_t i = 0; i < start.size(); i++)
+        start[i] = u8(i * 7 + (i >> 9));
+    ASSERT_EQ(write(fd, start.data(), start.size()), ssize_t(start.size()));
+    close(fd);
+    RunResult r = run_kernel([] {
+        sim::doc_attach(g_path.c_str());
+        std::vector<u8> expect = file_bytes(kPart1, 100 * 512);
+        KCHECK(model_read(0, 100) == expect);
+        // Beside the model, then through it (programming ANDs).
+        std::vector<u8> beside(20 * 512);
+        for (size_t i = 0; i < beside.size(); i++)
+            beside[i] = u8(i * 13 + 1);
+        put_file(kPart1 + 10 * 512, beside);
+        std::copy(beside.begin(), beside.end(), expect.begin() + 10 * 512);
+        KCHECK(model_read(0, 100) == expect);
+        for (u32 i = 0; i < 30 * 512; i++)
+            g_buf[i] = pattern(7, i);
+        KCHECK(command(DOC_CMD_WRITE, 40, 30) == DOC_OK);
+        for (u32 i = 0; i < 30 * 512; i++)
+            expect[40 * 512 + i] &= pattern(7, i);
+        KCHECK(model_read(0, 100) == expect);
+        // Across the file's end and past it: erased.
+        std::vector<u8> across = model_read(90, 20);
+        KCHECK(std::equal(across.begin(), across.begin() + 10 * 512, expect.begin() + 90 * 512));
+        KCHECK(
+            std::all_of(across.begin() + 10 * 512, across.end(), [](u8 b) { return b == 0xFF; }));
+        // Programmed past the end: the file grows, and reads across the old end find it.
+        for (u32 i = 0; i < 20 * 512; i++)
+            g_buf[i] = pattern(8, i);
+        KCHECK(command(DOC_CMD_WRITE, 95, 20) == DOC_OK);
+        std::vector<u8> grown = model_read(90, 30);
+        for (u32 i = 0; i < 30 * 512; i++) {
+            u8 want = i < 5 * 512    ? expect[90 * 512 + i]
+                      : i < 10 * 512 ? u8(expect[90 * 512 + i] & pattern(8, i - 5 * 512))
+                      : i < 25 * 512 ? pattern(8, i - 5 * 512)
+                                     : u8(0xFF);
+            if (grown[i] != want) fail("byte %u past sector 90: %#x, not %#x", i, grown[i], want);
+        }
+        KCHECK(file_bytes(kPart1 + 100 * 512, 15 * 512) ==
+               std::vector<u8>(grown.begin() + 10 * 512, grown.begin() + 25 * 512));
+        sim::doc_attach(nullptr);
+        return 0;
+    });
+    unlink(tmpl);
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }

@@ -3,7 +3,9 @@
 // after them, interrupts in the paged region and inside host calls, and a thread switch on a
 // stack that a context word cannot hold.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -212,6 +214,80 @@ TEST(SimTraps, AnInterruptInsideAHostCallIsTakenWhenTheCallReturns) {
             sim::blocking_end();
             KCHECK(g_taken == 1); // at the return, not polled for later
             KCHECK(sim::counters().irqs_deferred == 0);
+            return 0;
+        },
+        o);
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// --- the swap as one instruction ------------------------------------------------------------------
+
+// The processor runs one instruction at a time (the trap flag) through a swap, and an interrupt
+// whose handler swaps the same word is raised at the k-th step, for every k: each interrupt comes
+// before the swap's read or after its write, never between them, though one of them is taken at
+// the write.
+volatile u32 g_swap_word, g_thread_old, g_isr_old;
+volatile int g_step, g_raise_at, g_raised, g_raised_between;
+
+void swapping_irq(ArmTrapFrame*) {
+    g_isr_old = arm_swap(&g_swap_word, 3);
+    sim::set_irq_line(false);
+}
+
+void on_step(int, siginfo_t*, void* ctx) {
+    auto* uc = static_cast<ucontext_t*>(ctx);
+    if (++g_step != g_raise_at) return;
+    uc->uc_mcontext.gregs[REG_EFL] &= ~greg_t(0x100); // the last step
+    auto* pc = reinterpret_cast<const uint8_t*>(uc->uc_mcontext.gregs[REG_RIP]);
+    // At the write ("movl %ecx, (%rdx)") just after the read ("movl (%rdx), %eax").
+    if (pc[0] == 0x89 && pc[1] == 0x0a && pc[-2] == 0x8b && pc[-1] == 0x02) g_raised_between = 1;
+    g_raised = 1;
+    sim::set_irq_line(true);
+    raise(SIGUSR1); // blocked here: taken at this step's place once the handler returns
+}
+
+__attribute__((noinline)) void stepped_swap() {
+    asm volatile("pushfq\n\torq $0x100, (%%rsp)\n\tpopfq" ::: "memory", "cc");
+    g_thread_old = arm_swap(&g_swap_word, 2);
+    asm volatile("pushfq\n\tandq $~0x100, (%%rsp)\n\tpopfq" ::: "memory", "cc");
+}
+
+TEST(SimTraps, AnInterruptAtAnyStepOfASwapComesBeforeOrAfterIt) {
+    RunOptions o;
+    o.virtual_time = false;
+    RunResult r = run_kernel(
+        [] {
+            minimal_memory_map();
+            vector_install(VEC_IRQ, fn_word(swapping_irq));
+            struct sigaction sa {};
+            sa.sa_sigaction = on_step;
+            sa.sa_flags = SA_SIGINFO;
+            sigemptyset(&sa.sa_mask);
+            sigaddset(&sa.sa_mask, SIGUSR1);
+            sigaction(SIGTRAP, &sa, nullptr);
+            u32 psr = arm_irq_save();
+            arm_irq_restore(psr & ~u32(PSR_I));
+            int raised = 0;
+            for (int k = 1; k <= 40; k++) {
+                g_swap_word = 1;
+                g_isr_old = 0;
+                g_step = 0;
+                g_raised = 0;
+                g_raise_at = k;
+                stepped_swap();
+                if (!g_raised) {
+                    KCHECK(g_thread_old == 1 && g_swap_word == 2);
+                    continue;
+                }
+                raised++;
+                bool before = g_isr_old == 1 && g_thread_old == 3 && g_swap_word == 2;
+                bool after = g_thread_old == 1 && g_isr_old == 2 && g_swap_word == 3;
+                if (!before && !after)
+                    fail("interrupt at step %d: the swap read %u, the handler's %u, the word %u", k,
+                         g_thread_old, g_isr_old, g_swap_word);
+            }
+            arm_irq_restore(psr);
+            KCHECK(raised >= 3 && g_raised_between);
             return 0;
         },
         o);

@@ -2,6 +2,7 @@
 // damaged forms, transactions and their view, and the data-version check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -13,6 +14,7 @@
 #include "browser/framework/event/nq_event.h"
 #include "browser/framework/text/nq_string.h"
 #include "browser/framework/storage/db/nq_db.h"
+#include "browser/framework/storage/db/nq_db_master_index.h"
 #include "browser/framework/storage/db/nq_db_transaction.h"
 #include "browser/framework/storage/db/nq_dbstore.h"
 #include "tests/browser/suite_fixture.h"
@@ -174,6 +176,46 @@ TEST_F(DB, MasterIndexFilesEmptyAndInChunks) {
     EXPECT_EQ(chunked.substr(0, 16), whole.substr(0, 16));
     for (size_t i = 0; i < 26; i++) // the two bytes after each record number are not written
         EXPECT_EQ(chunked.substr(16 + 8 * i, 6), whole.substr(16 + 8 * i, 6)) << i;
+}
+
+// The master index narrows its search by how far a LUID lies from the first and the last: with
+// gaps, below the first, past the last and at the ends, each answer and place is the sorted
+// array's own, whatever order the entries went in.
+TEST_F(DB, TheMasterIndexFindsEachLUIDOrItsPlace) {
+    const std::vector<std::vector<uint32_t>> sets = {
+        {7},
+        {3, 4, 5, 6, 7, 8},
+        {2, 3, 9, 10, 11, 40, 41, 42, 43, 90},
+        {1, 1000, 1001, 0xFFFFFFF0u, 0xFFFFFFFFu},
+    };
+    for (const auto& set : sets) {
+        NqDBMasterIndex m;
+        std::vector<uint32_t> order; // the odd places rising, then the even ones falling
+        for (size_t i = 1; i < set.size(); i += 2)
+            order.push_back(set[i]);
+        for (size_t i = (set.size() - 1) & ~size_t(1);; i -= 2) {
+            order.push_back(set[i]);
+            if (i < 2) break;
+        }
+        ASSERT_EQ(order.size(), set.size());
+        for (size_t i = 0; i < order.size(); i++)
+            ASSERT_TRUE(m.insert(order[i], uint16_t(i + 1), nullptr));
+        ASSERT_EQ(m.count(), int32_t(set.size()));
+        std::set<uint32_t> probes = {0, 1, 0xFFFFFFFFu, 0xFFFFFFFEu, 0x7FFFFFFFu};
+        for (uint32_t v : set)
+            for (uint32_t d : {0u, 1u, 2u, 5u})
+                probes.insert(v + d), probes.insert(v - d);
+        for (uint32_t luid : probes) {
+            int32_t expected =
+                int32_t(std::lower_bound(set.begin(), set.end(), luid) - set.begin());
+            bool present = std::binary_search(set.begin(), set.end(), luid);
+            int32_t pos = -1;
+            EXPECT_EQ(m.find(luid, &pos), present && luid != 0) << luid;
+            EXPECT_EQ(pos, expected) << luid;
+        }
+        for (int32_t i = 0; i < m.count(); i++)
+            EXPECT_EQ(m.at(i).luid, set[size_t(i)]);
+    }
 }
 
 TEST_F(DB, DamagedMasterIndexFilesAreRebuilt) {

@@ -131,6 +131,30 @@ TEST_F(DBStore, FreedBlocksAreReusedLowestFirst) {
     NqDBStore::Close(s);
 }
 
+// The search for a free block starts at the map word that last had one and goes round to it;
+// a map with no free bit makes the file grow until a block is freed again.
+TEST_F(DBStore, TheFreeBlockSearchGoesRoundTheMapFromWhereItLastFoundOne) {
+    NqDBStore* s = NqDBStore::Create(kPath, 10); // 32-byte blocks: "x" takes one
+    ASSERT_EQ(s->blockSize(), 32);
+    for (int32_t i = 0; i < 100; i++)
+        ASSERT_EQ(append(s, "x"), 2 + i); // a full map: every record grows the file
+    s->deleteRecord(70, true);
+    s->deleteRecord(5, true);
+    EXPECT_EQ(append(s, "a"), 5);  // from the first word
+    EXPECT_EQ(append(s, "b"), 70); // the third word
+    s->deleteRecord(10, true);
+    s->deleteRecord(90, true);
+    EXPECT_EQ(append(s, "c"), 90);  // from the third word on
+    EXPECT_EQ(append(s, "d"), 10);  // round to the first
+    EXPECT_EQ(append(s, "e"), 102); // none left: the file grows
+    EXPECT_EQ(s->freeSpace(), 0);
+    std::vector<std::string> all = records(s);
+    ASSERT_EQ(all.size(), 101u);
+    EXPECT_EQ(std::vector<std::string>(all.end() - 5, all.end()),
+              (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+    NqDBStore::Close(s);
+}
+
 TEST_F(DBStore, GlobalDataReachesTheBlockEndAndNoFurther) {
     NqDBStore* s = NqDBStore::Create(kPath, 64);
     std::string all = text(36, 4);

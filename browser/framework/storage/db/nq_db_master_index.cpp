@@ -56,6 +56,14 @@ NqDBMasterIndex::~NqDBMasterIndex() {
 
 bool NqDBMasterIndex::find(uint32_t luid, int32_t* pos) const {
     int32_t lo = 0, hi = fCount - 1;
+    // The LUIDs rise strictly, so the entry of a LUID sits at most (luid - first) after the
+    // first and at least (last - luid) before the last: while few records were deleted, the
+    // two bounds meet at once and the search below makes one compare.
+    if (fCount > 0 && luid >= fEntries[0].luid && luid <= fEntries[hi].luid) {
+        uint32_t fromFirst = luid - fEntries[0].luid, toLast = fEntries[hi].luid - luid;
+        if (fromFirst < uint32_t(hi)) hi = int32_t(fromFirst);
+        if (toLast < uint32_t(fCount - 1)) lo = fCount - 1 - int32_t(toLast);
+    }
     while (lo <= hi) {
         int32_t mid = (lo + hi) / 2;
         if (fEntries[mid].luid == luid) {

@@ -276,8 +276,11 @@ bool NqDBTransaction::apply(bool sync) {
     // 3., 4. The database is index-dirty before the list changes.
     fDB->markDirty();
     store->spliceChanges(list.fDeletes, chain, sync);
-    // 5. The master index follows.
-    for (int32_t k = 0; k < list.fCount; k++) {
+    // 5. The master index follows, from the list's end: the list holds new records last changed
+    // first, and new LUIDs are the highest, so each goes in at the array's end (in the list's
+    // order each went in at the front, moving every entry). The LUIDs of the list differ, so the
+    // order leaves the same entries.
+    for (int32_t k = list.fCount - 1; k >= 0; k--) {
         const Change& c = list.fItems[k];
         int32_t pos = 0;
         bool present = m.find(c.luid, &pos);

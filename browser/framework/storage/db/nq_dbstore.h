@@ -130,6 +130,7 @@ class NqDBStore {
     void touchMap(); // the stale marker before the first change after a flush
     void markChain(uint16_t first);
     void setBit(uint32_t block);
+    void clearBit(uint32_t block); // block inside the map
     uint16_t allocBlock();
     void freeBlock(uint16_t block);
     void freeChain(uint16_t first);
@@ -179,6 +180,7 @@ class NqDBStore {
     uint32_t* fMap = nullptr;
     int32_t fMapBytes = 0;
     int32_t fSearchWord = 0;
+    bool fMapFull = false; // a search found no free bit and none was cleared since
     uint8_t* fBuffer = nullptr;
     int32_t fBlocks = 0;
     bool fDirty = false;

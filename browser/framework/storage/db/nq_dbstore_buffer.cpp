@@ -227,7 +227,7 @@ void NqDBStore::writeBuffer() {
     // Everything is on the file: the freed blocks may be handed out again.
     for (int32_t i = 0; i < fFreedCount; i++) {
         uint16_t b = fFreed[i];
-        if (b / 8 < fMapBytes) fMap[b / 32] &= ~(1u << (b % 32));
+        if (b / 8 < fMapBytes) clearBit(b);
     }
     fFreedCount = 0;
 }
@@ -335,5 +335,5 @@ void NqDBStore::releaseBlock(uint16_t block) {
         }
         writeBuffer();
     }
-    if (block / 8 < fMapBytes) fMap[block / 32] &= ~(1u << (block % 32));
+    if (block / 8 < fMapBytes) clearBit(block);
 }

@@ -41,6 +41,11 @@ void NqDBStore::setBit(uint32_t block) {
     if (int32_t(block / 8) < fMapBytes) fMap[block / 32] |= 1u << (block % 32);
 }
 
+void NqDBStore::clearBit(uint32_t block) {
+    fMap[block / 32] &= ~(1u << (block % 32));
+    fMapFull = false;
+}
+
 bool NqDBStore::isBlockUsed(int32_t block) const {
     if (block < 0 || block / 8 >= fMapBytes) return true;
     return (fMap[block / 32] >> (block % 32)) & 1;
@@ -78,6 +83,7 @@ void NqDBStore::loadFreeMap() {
         fMap[w] = 0xFFFFFFFFu;
     setBit(0);
     markChain(1);
+    fMapFull = false;
     fDirty = false;
 }
 
@@ -94,6 +100,7 @@ void NqDBStore::rebuildFreeMap() {
         fMap[w] = w < b / 32 ? 0 : 0xFFFFFFFFu;
     if (b / 32 < words) fMap[b / 32] = 0xFFFFFFFFu << (b % 32);
     fSearchWord = 0;
+    fMapFull = false;
     setBit(0);
     int32_t steps = 0;
     for (uint16_t r = fHead[0]; r; r = readLinks(r).next) {
@@ -116,17 +123,20 @@ void NqDBStore::touchMap() {
 
 uint16_t NqDBStore::allocBlock() {
     touchMap();
+    // The first free bit from the last word that had one, round to it again; a file with no
+    // free block grows at its end without searching again until a bit is cleared.
     int32_t words = fMapBytes / 4;
-    for (int32_t i = 0; i < words; i++) {
-        int32_t w = (fSearchWord + i) % words;
-        if (fMap[w] == 0xFFFFFFFFu) continue;
-        int32_t bit = __builtin_ctz(~fMap[w]);
-        NQ_ASSERT_MSG(bit < 32, "bit != 0");
-        fMap[w] |= 1u << bit;
-        fSearchWord = w;
-        markFresh(uint16_t(w * 32 + bit));
-        return uint16_t(w * 32 + bit);
+    for (int32_t i = 0, w = words ? fSearchWord % words : 0; !fMapFull && i < words; i++) {
+        if (fMap[w] != 0xFFFFFFFFu) {
+            int32_t bit = __builtin_ctz(~fMap[w]);
+            fMap[w] |= 1u << bit;
+            fSearchWord = w;
+            markFresh(uint16_t(w * 32 + bit));
+            return uint16_t(w * 32 + bit);
+        }
+        if (++w == words) w = 0;
     }
+    fMapFull = true;
     if (fBlocks >= 65536) return 0; // no block number left
     int32_t block = fBlocks++;
     if (block / 8 >= fMapBytes) growMap(fBlockSize - 4);
