@@ -11,6 +11,7 @@
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/marquee.h"
 #include "browser/engine/fugu/span_close.h"
+#include "browser/engine/fugu/uiobject.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 
@@ -186,12 +187,15 @@ void DrawListPaint(DrawList* list, int32_t first, int32_t second, const void*, i
 }
 
 void DrawListSuspend(DrawList* list) {
-    if (list) list->flags &= ~0x20u; // animations stop
+    if (!list) return;
+    list->flags &= ~0x20u; // animations stop
+    DrawListStopObjects(list); // and so do the page's plug-ins (a background sound ends)
 }
 
 void DrawListResume(DrawList* list) {
     if (!list) return;
     list->savedTimer = 0;
+    DrawListStartObjects(list);
     // The redisplay request, unless the list's progressive rendering is off.
     if (!(list->flags & kDrawListNonProgressive)) BrowserPostEventEx(100, 0, 0);
 }

@@ -8,13 +8,24 @@
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/sizeobj.h"
+#include "browser/engine/fugu/uiobject.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 
 namespace {
 
-bool is_picture(const Drawable* d) {
-    return d && d->type == kKindImg && d->element;
+// A picture, or an object box whose content the engine shows as a picture.
+bool is_picture(Drawable* d) {
+    if (!d || !d->element) return false;
+    if (d->type == kKindImg) return true;
+    ObjectPart* op = GetObjectData(d);
+    return op && op->showAsImage;
+}
+
+// An object box whose content a plug-in instance shows.
+bool is_played_object(Drawable* d) {
+    ObjectPart* op = GetObjectData(d);
+    return op && !op->showAsImage && op->pluginInfo;
 }
 
 // The picture the focus at index stands for: the drawable itself, the first picture among the
@@ -50,12 +61,23 @@ int32_t picture_of_focus(DrawList* list, int32_t index) {
 
 int32_t DrawListReloadFocused(DrawList* list, WBXMLDoc* doc, uint32_t window) {
     if (!list || !doc || list->focus < 0 || list->focus >= list->count) return 0;
+    // A focused object played by a plug-in is loaded again through its record.
+    Drawable* d = DrawListLockItem(list, list->focus);
+    int32_t reloaded = -1;
+    if (is_played_object(d)) reloaded = ObjectReload(d);
+    DrawListUnlockItem(list, list->focus);
+    if (reloaded >= 0) return reloaded;
     const int32_t at = picture_of_focus(list, list->focus);
     if (at < 0) return 0;
-    Drawable* d = DrawListLockItem(list, at);
+    d = DrawListLockItem(list, at);
     const uint32_t element = d ? d->element : 0;
+    const bool object = d && d->type == kKindObject;
     DrawListUnlockItem(list, at);
-    NqMID* url = element ? BrowserGetSourceUrl(doc, LayoutBaseUrl(), WBXMLDesc(element)) : nullptr;
+    NqMID* url = nullptr;
+    if (element && object)
+        url = word_ptr<NqMID>(ObjectGetSourceUrl(doc, LayoutBaseUrl(), int32_t(element)));
+    else if (element)
+        url = BrowserGetSourceUrl(doc, LayoutBaseUrl(), WBXMLDesc(element));
     if (!url) return 0; // a built-in icon, or no source at all
     char tag[32] = "img";
     ImageSource source{};
@@ -68,7 +90,8 @@ int32_t DrawListReloadFocused(DrawList* list, WBXMLDoc* doc, uint32_t window) {
     if (data) return 2;                       // there at once: the page is laid out again with it
     d = DrawListLockItem(list, at);
     if (d) {
-        if (ImagePart* ip = GetImageData_(d)) ip->loadState = 3; // requested
+        if (ObjectPart* op = GetObjectData(d)) op->loadState = 3; // requested
+        else if (ImagePart* ip = GetImageData_(d)) ip->loadState = 3;
         d->flags |= kDrawLoading;
     }
     DrawListUnlockItem(list, at);

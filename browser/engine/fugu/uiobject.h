@@ -89,6 +89,22 @@ int32_t ObjectShowsMarkup(uint32_t record);
 int32_t ObjectIsPluginType(uint32_t record);
 int32_t ObjectAutoPlays(uint32_t record);
 int32_t ObjectDrawableCanShowInline(Drawable* d);
-// A plug-in event (type 129) for the instance: its record among the card's fails (state 4);
-// true for type 129.
-int32_t ObjectHandleEvent(uint16_t type, uint32_t code, const PluginList* card);
+// A plug-in event (type 129) for the instance: its record among the objects of the card's
+// list fails (state 4, its fallback shown); true for type 129.
+int32_t ObjectHandleEvent(uint16_t type, uint32_t code, DrawList* card);
+// The instances of a list's objects (object boxes, pictures played by a plug-in) over the
+// card's life: started once while the list is shown (slot 7; a background sound starts
+// playing), stopped when it is hidden or left (slot 6). kDrawObjectStarted marks a drawable
+// whose instance was started. ObjectStart is 1 when it started one.
+enum : uint16_t { kDrawObjectStarted = 1 << 14 };
+int32_t ObjectStart(Drawable* d);
+void ObjectStopPlugin(Drawable* d);
+void DrawListStartObjects(DrawList* list);
+void DrawListStopObjects(DrawList* list);
+// An object box loaded again: its running instance destroyed (slot 8) with the data it had,
+// the record idle, its data fetched again past what the context's loads keep (a load still in
+// flight is not started twice). 1 when a fetch started.
+int32_t ObjectReload(Drawable* d);
+// An object box's or picture's parts freed: its alternative text, picture, decoded instance
+// and plug-in record, the instance stopped first when asked.
+void ObjectFree(Drawable* d, int32_t stopInstance);

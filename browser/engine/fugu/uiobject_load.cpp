@@ -168,8 +168,12 @@ NqMID* ObjectLoad(uint32_t record, const RequestStreamTable* stream, int32_t rel
         if (a->status) p->state = kPluginFailed;
         return known;
     }
-    if (known && reload && !(action_of(known)->status && !success(action_of(known)->status)))
-        return nullptr;
+    if (known && reload) {
+        // A load still in flight brings the data anyway; a finished one (its data kept for the
+        // context's pages) is forgotten and fetched again, or the reloaded object stayed empty.
+        if (action_of(known)->status == 0) return nullptr;
+        ActionSetRemove(kids, key);
+    }
     RequestAction rec{};
     rec.request.urlMID = p->srcMID;
     rec.request.requestType = kRequestGet;
