@@ -198,11 +198,23 @@ void browse_budget_start() {
     UIMemInit();
 }
 
-void browse_objects_start() {
-    browse_budget_start();
+void browse_objects_services() {
     NqService::RegisterFactoryForType("application/x-test-box", box_service, false, 0x1000);
     NqService::RegisterFactoryForType("audio/wav", audio_service, false, 0x1000 | 0x8);
     NqService::RegisterFactoryForType("audio/x-wav", audio_service, false, 0x1000 | 0x8);
+}
+
+void browse_objects_start() {
+    browse_budget_start();
+    browse_objects_services();
+}
+
+std::string browse_objects_audio_lines() {
+    std::string lines;
+    for (int32_t i = 0; TVPluginInstance* t = TVPluginAt(i); i++)
+        if (t->fAudio && t->fAudio->isPlaying(0, 0))
+            lines += "T audio " + std::to_string(t->fVolume) + " " + std::to_string(t->fRepeats) + "\n";
+    return lines;
 }
 
 void browse_objects_run(DrawList* list) {
@@ -234,8 +246,6 @@ void browse_objects_run(DrawList* list) {
         }
         p->owner = 0;
     }
-    for (int32_t i = 0; TVPluginInstance* t = TVPluginAt(i); i++)
-        if (t->fAudio && t->fAudio->isPlaying(0, 0))
-            printf("T audio %d %d\n", t->fVolume, t->fRepeats);
+    fputs(browse_objects_audio_lines().c_str(), stdout);
     GlueMemRelease(owner);
 }
