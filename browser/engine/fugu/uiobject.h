@@ -108,3 +108,12 @@ int32_t ObjectReload(Drawable* d);
 // An object box's or picture's parts freed: its alternative text, picture, decoded instance
 // and plug-in record, the instance stopped first when asked.
 void ObjectFree(Drawable* d, int32_t stopInstance);
+// Starts loading the picture of a picture box (kind 24) laid out without it: not for one asked
+// for already (loading), holding its picture or broken. The source URL against the page's
+// base, the load through BrowserLoadImage in the card window's budget (window: its layout
+// record). 1 when the load is pending (the box shows as loading), 2 when the data was there
+// and the box's decoded instance made at the box's size (a picture that does not decode marks
+// the box broken: load state 4, kDrawSuppressed), 0 when nothing started (no source, refused,
+// not a picture type, low engine memory).
+struct WBXMLDoc;
+int32_t ImageStartLoad(Drawable* d, WBXMLDoc* doc, uint32_t window);

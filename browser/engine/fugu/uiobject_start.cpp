@@ -1,14 +1,17 @@
 // Objects over the life of their card: the instances of a shown list started once (slot 7)
 // and stopped when the list is hidden or left (slot 6), an object loaded again, an object
-// drawable's parts freed, and plug-in events of the top card.
+// drawable's parts freed, plug-in events of the top card, and the start of a picture's load
+// after layout.
 #include <cstring>
 
+#include "browser/engine/browser/tasks/tasks.h"
 #include "browser/engine/framework/content/content_types.h"
 #include "browser/engine/framework/request/action_set.h"
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/fugu/uiobject.h"
+#include "browser/engine/mem/uimemory.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 
@@ -111,4 +114,44 @@ int32_t ObjectHandleEvent(uint16_t type, uint32_t code, DrawList* card) {
         }
     }
     return 1;
+}
+
+int32_t ImageStartLoad(Drawable* d, WBXMLDoc* doc, uint32_t window) {
+    if (!d || d->type != kKindImg || !d->element || !doc) return 0;
+    ImagePart* ip = GetImageData_(d);
+    // Asked for already, holding its picture, or broken: nothing to start.
+    if (ip->imageMID || ip->context || ip->loadState == 4 ||
+        (d->flags & kDrawLoading) || (d->flags & kDrawSuppressed))
+        return 0;
+    NqMID* url = BrowserGetSourceUrl(doc, LayoutBaseUrl(), WBXMLDesc(d->element));
+    if (!url) return 0;
+    ImageSource source{};
+    int32_t status = 4;
+    char tag[8] = "img";
+    const uint32_t data = BrowserLoadImage(ptr_word(url), 0, 1, 0, &source, window, &status, tag, 0);
+    if (!data) {
+        ImageSourceFree(&source);
+        if (status != 0 && status != 3) return 0; // refused: the page's budget, no URL
+        ip->loadState = 3;
+        d->flags |= kDrawLoading; // the page is laid out again when it comes
+        return 1;
+    }
+    const int32_t type = source.contentType;
+    if (!(ContentTypeGetFlags(type) & kFlagImage) || UIMemIsLow()) {
+        ImageSourceFree(&source);
+        return 0;
+    }
+    GlueMemRetain(mid(data)); // the box's reference (the source record gives its own back)
+    ImageSourceFree(&source);
+    ip->imageMID = data;
+    ip->context = ICImageCreate(data, d->width, d->height, ContentTypeToString(type));
+    if (!ip->context) { // a picture that does not decode: broken, never asked for again
+        GlueMemRelease(mid(data));
+        ip->imageMID = 0;
+        ip->loadState = 4;
+        d->flags |= kDrawSuppressed;
+    } else {
+        ip->loadState = 1;
+    }
+    return 2;
 }
