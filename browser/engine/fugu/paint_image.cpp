@@ -20,8 +20,10 @@ void glue_box(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t flags, uint32
 void glue_icon(int32_t number, uint32_t flags, int32_t x, int32_t y) {
     TVDrawSpecial(number, flags, x, y);
 }
+// The image glue answers 0 for a picture drawn whole, 1 for one drawn as far as its data goes.
 bool glue_image(uint32_t instance, int32_t x, int32_t y, int32_t w, int32_t h) {
-    return ICImageDraw(instance, x, y, w, h) != 0;
+    const int32_t result = ICImageDraw(instance, x, y, w, h);
+    return result == 0 || result == 1;
 }
 void glue_text(uint32_t handle, const TextAttr* attr, int32_t x, int32_t y) {
     NqMID* m = handle ? word_ptr<NqMID>(handle) : nullptr;

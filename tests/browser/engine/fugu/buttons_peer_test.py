@@ -5,7 +5,9 @@ A Python http.server on 127.0.0.1 serves an XHTML form with a submit button "Sen
 button "Clear" and an image button whose picture (20 x 10, pure red) ImageMagick made.
 `browse page --boxes --out` lays it out and paints its frame; `convert ... rgb:-` reads it back.
 Each text button shows its control box (its frame's dark edges) with its label's ink inside; the
-image button's picture fills exactly 20 x 10 pixels inside its box, in its colour.
+image button's picture fills exactly 20 x 10 pixels inside its box, in its colour. A second page
+holds the same picture as an object, which takes the page's focus: its picture still shows,
+inside a one-pixel focus frame over its box's edge (never covered by the focus).
 
 usage: buttons_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
 import functools
@@ -28,6 +30,10 @@ PAGE = ('<?xml version="1.0"?><!DOCTYPE html PUBLIC "-//W3C//DTD XHTML Basic 1.0
         '<input type="reset" value="Clear"/> <input type="image" src="red.png" alt="Go"/></p></form>'
         '</body></html>')
 
+OBJECT_PAGE = PAGE.replace('<form action="/x"><p><input type="submit" value="Send"/> '
+                           '<input type="reset" value="Clear"/> <input type="image" src="red.png" alt="Go"/></p></form>',
+                           '<p><object data="red.png" type="image/png">Pic</object></p>')
+
 failures = []
 
 
@@ -45,6 +51,8 @@ def main():
     try:
         with open(os.path.join(work, "page.xhtml"), "w") as f:
             f.write(PAGE)
+        with open(os.path.join(work, "object.xhtml"), "w") as f:
+            f.write(OBJECT_PAGE)
         subprocess.run([CONVERT, "-size", "20x10", "xc:#ff0000", os.path.join(work, "red.png")], check=True)
 
         class Handler(http.server.SimpleHTTPRequestHandler):
@@ -60,7 +68,30 @@ def main():
             f.write("frame shown\n")
         out = subprocess.run([BROWSE, "page", url, "--boxes", "--out", work, "--keys", os.path.join(work, "script")],
                              capture_output=True, text=True, timeout=120)
+        with open(os.path.join(work, "focus"), "w") as f:
+            f.write("frame focused\n")
+        shown = subprocess.run([BROWSE, "page", url.replace("page.xhtml", "object.xhtml"), "--boxes", "--out", work,
+                                "--keys", os.path.join(work, "focus")], capture_output=True, text=True, timeout=120)
         server.shutdown()
+        check(shown.returncode == 0, f"browse page (object): exit {shown.returncode}: {shown.stderr.strip()[:300]}")
+        focused = subprocess.run([CONVERT, os.path.join(work, "focused.png"), "-depth", "8", "rgb:-"],
+                                 capture_output=True).stdout
+        if len(focused) != W * H * 3:
+            failures.append(f"the focused frame: {len(focused)} bytes")
+        else:
+            def fpx(x, y):
+                return tuple(focused[(y * W + x) * 3:(y * W + x) * 3 + 3])
+
+            reds = [(x, y) for y in range(H) for x in range(W)
+                    if fpx(x, y)[0] > 200 and fpx(x, y)[1] < 60 and fpx(x, y)[2] < 60]
+            xs, ys = [p[0] for p in reds], [p[1] for p in reds]
+            check(len(reds) == 18 * 8 and max(xs) - min(xs) == 17 and max(ys) - min(ys) == 7,
+                  f"the focused object's picture inside its frame: {len(reds)} red pixels (18 x 8 wanted)")
+            if reds:
+                x0, y0 = min(xs) - 1, min(ys) - 1
+                edge = {fpx(x, y) for x in range(x0, x0 + 20) for y in (y0, y0 + 9)}
+                check(len(edge) == 1 and edge.pop() not in ((255, 255, 255), (255, 0, 0)),
+                      "the focus frame: one colour over the box's edge")
         check(out.returncode == 0, f"browse page: exit {out.returncode}: {out.stderr.strip()[:300]}")
         lines = [l.split() for l in out.stdout.splitlines() if l.startswith("T ")]
         boxes = [tuple(int(v) for v in f[3:8]) for f in lines if f[1] == "box" and f[3] in ("37", "38")]
