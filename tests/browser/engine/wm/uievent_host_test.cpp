@@ -10,6 +10,8 @@
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/sizeobj.h"
+#include "browser/engine/plugin/plugin.h"
 #include "browser/engine/wm/softkeys.h"
 #include "browser/engine/wm/uievent.h"
 
@@ -218,6 +220,64 @@ TEST_F(UIEvents, ARequiredInputIsFilledBeforeTheLinkRuns) {
     ASSERT_EQ(UISetInputText(std::to_string(input).c_str(), "Ann"), 1);
     list->focus = list->current = int16_t(link);
     RUN((std::vector<Case>{{1, '5', 1, "/x", "", 1}}));
+}
+
+
+// What a card's object instance is told: show, stop and close, by instance number.
+std::vector<std::string> g_told;
+uint32_t told_open(uint32_t) {
+    return 0;
+}
+int32_t told_write(uint32_t, uint32_t) {
+    return 1;
+}
+int32_t told_end(uint32_t) {
+    return 1;
+}
+void told_size(uint32_t, uint32_t, int16_t*, int16_t*, int16_t) {}
+void told_draw(uint32_t, uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}
+void told_stop(uint32_t instance, uint32_t, uint32_t) {
+    g_told.push_back("stop " + std::to_string(instance));
+}
+void told_show(uint32_t instance, uint32_t, uint32_t) {
+    g_told.push_back("show " + std::to_string(instance));
+}
+void told_close(uint32_t instance, uint32_t) {
+    g_told.push_back("close " + std::to_string(instance));
+}
+void told_activate(uint32_t, uint32_t, uint32_t) {}
+void told_focus(uint32_t, int32_t, uint32_t) {}
+const PluginOps kTold = {1,         told_open, told_write, told_end,      told_size, told_draw,
+                         told_stop, told_show, told_close, told_activate, told_focus};
+
+// A card's running object: a plug-in event (129) for its instance fails it (its fallback shown,
+// the card repainted), one for another instance changes nothing; the card shown again starts
+// its instance once; another page taking the window stops it before its record goes.
+TEST_F(UIEvents, PluginEventsAndAnotherPageReachTheCardsObjects) {
+    g_told.clear();
+    show("<p>before <object data=\"http://127.0.0.1/o.bin\" type=\"application/x-demo\">Alt</object></p>");
+    int32_t at = find([](Drawable* d) { return d->type == kKindObject; });
+    ASSERT_GE(at, 0);
+    DrawList* list = UICardGetDrawList();
+    Drawable* d = DrawListLockItem(list, at);
+    const uint32_t record = GetObjectData(d)->pluginInfo;
+    DrawListUnlockItem(list, at);
+    ASSERT_NE(record, 0u);
+    PluginInfo* p = PluginInfoGet(record);
+    p->plugin = ptr_word(&kTold);
+    p->handle = 9;
+    p->state = kPluginRunning;
+    UICardResume(); // the card on top again
+    UICardResume();
+    EXPECT_EQ(g_told, (std::vector<std::string>{"show 9"}));
+    RUN((std::vector<Case>{{129, 8, 1, "", nullptr, 1}}));
+    EXPECT_EQ(PluginInfoGet(record)->state, kPluginRunning) << "another instance's event";
+    RUN((std::vector<Case>{{129, 9, 1, "", nullptr, 1}}));
+    EXPECT_EQ(PluginInfoGet(record)->state, kPluginFailed);
+    g_told.clear();
+    show("<p>another page</p>");
+    ASSERT_FALSE(g_told.empty());
+    EXPECT_EQ(g_told.front(), "stop 9") << "stopped when the page was left";
 }
 
 } // namespace
