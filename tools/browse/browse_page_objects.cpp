@@ -177,8 +177,7 @@ NqMID* browse_objects_net_start(const RequestAction* record) {
     a->requesterMID = record->requesterMID;
     a->requesterFree = record->requesterFree;
     a->stream = record->stream;
-    a->request.urlMID = record->request.urlMID;
-    if (a->request.urlMID) GlueMemRetain(word_ptr<NqMID>(a->request.urlMID));
+    a->request = record->request; // its references pass to the action, as RequestStart takes them
     if (gObjectLoads.empty()) TimerStart(0, serve_object_loads, 0);
     gObjectLoads.push_back(action);
     return action;

@@ -174,7 +174,10 @@ NqMID* ObjectLoad(uint32_t record, const RequestStreamTable* stream, int32_t rel
         if (action_of(known)->status == 0) return nullptr;
         ActionSetRemove(kids, key);
     }
+    // The record's references pass to the request (RequestStart takes them over, and the
+    // action's end releases them): the URL, the Referer and the context's multipart body.
     RequestAction rec{};
+    GlueMemRetain(mid(p->srcMID));
     rec.request.urlMID = p->srcMID;
     rec.request.requestType = kRequestGet;
     rec.request.cacheFlags = reload ? 1 : 0;
@@ -183,20 +186,22 @@ NqMID* ObjectLoad(uint32_t record, const RequestStreamTable* stream, int32_t rel
     GlueMemRetain(mid(record)); // the request's reference
     rec.requesterMID = record;
     rec.requesterFree = fn_word(&release_record);
-    // The Referer: the page of the owning context (the network keeps its own copy).
-    NqMID* referer = nullptr;
     if (o && o->context) {
+        // The Referer: the page of the owning context.
         NqMID* page = NavContextGetUrl(mid(o->context));
         char value[kUrlMax];
         if (page && BrowserRefererFor(static_cast<const char*>(NqMidGetPtr(page)), text(p->srcMID), value,
                                       sizeof value))
-            referer = GlueMemNewFromBytes(value, int32_t(strlen(value)) + 1);
+            rec.request.refererMID = ptr_word(GlueMemNewFromBytes(value, int32_t(strlen(value)) + 1));
+        // The page's multipart body, which the request layer serves the object's part from
+        // when the page came as one.
+        RequestParams shared{};
+        if (NavActivationGetRootDoc(mid(o->context), &shared, nullptr)) rec.request.multipart = shared.multipart;
     }
-    rec.request.refererMID = ptr_word(referer);
     NqMID* action = TVNetStart(&rec);
-    if (referer) GlueMemRelease(referer);
     if (!action) {
         NqAssertFailed("actionMID", __FILE__, __LINE__);
+        RequestParamsRelease(&rec.request);
         PluginInfoRelease(mid(record));
         return nullptr;
     }

@@ -419,15 +419,13 @@ TEST_F(ObjectBoxes, PluginEventsFailTheirObjectInTheCard) {
         PluginInfoGet(r)->handle = 0;
 }
 
-// The requests the engine starts, answered by the test: URL and reload bit.
+// The requests the engine starts, answered by the test: URL and reload bit. The action takes
+// the record over as RequestStart does (its references pass to the action).
 std::vector<std::pair<std::string, int32_t>> g_starts;
 std::vector<NqMID*>* g_started = nullptr;
 NqMID* start_hook(const RequestAction* record) {
     NqMID* action = RequestActionNew();
-    auto* a = static_cast<RequestAction*>(NqMidGetPtr(action));
-    a->requesterMID = record->requesterMID;
-    a->requesterFree = record->requesterFree;
-    a->stream = record->stream;
+    memcpy(NqMidGetPtr(action), record, sizeof *record);
     g_starts.emplace_back(static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(record->request.urlMID))),
                           record->request.cacheFlags);
     g_started->push_back(action);
@@ -486,6 +484,29 @@ TEST_F(ObjectBoxes, ReloadDestroysTheInstanceAndFetchesAgain) {
     EXPECT_EQ(ObjectReload(nullptr), 0);
     EXPECT_EQ(g_starts.size(), 2u);
     PluginInfoGet(ObjectGetPluginInfo(at(picture)))->handle = 0;
+}
+
+// The request of an object's data holds references of its own on what the record gave it (the
+// request layer takes the record's words over and releases them when the action ends): the
+// record keeps its source URL once the load is over.
+TEST_F(ObjectBoxes, AnObjectsRequestHoldsItsOwnReferences) {
+    g_starts.clear();
+    g_started = &actions_;
+    glue_standin_set_net(start_hook, nullptr);
+    const uint32_t r = record("http://h/o.txt");
+    NqMID* src = word_ptr<NqMID>(PluginInfoGet(r)->srcMID);
+    const int32_t uses = GlueMemGetUseCount(src);
+    NqMID* a = ObjectLoad(r, &kObjectStream, 0, 0);
+    ASSERT_NE(a, nullptr);
+    // The load ends: the context's set lets it go (and its copy of the URL), then the request
+    // layer.
+    ActionSetRemove(word_ptr<NqMID>(owner()->kids), RequestCacheKey(kRequestGet, src, nullptr));
+    EXPECT_EQ(GlueMemGetUseCount(src), uses + 1) << "the request's own reference";
+    ASSERT_EQ(actions_.back(), a);
+    actions_.pop_back();
+    RequestRelease(a);
+    EXPECT_EQ(GlueMemGetUseCount(src), uses);
+    EXPECT_STREQ(static_cast<const char*>(NqMidGetPtr(src)), "http://h/o.txt");
 }
 
 // Freeing an object box: its alternative text, picture and record references go, the
