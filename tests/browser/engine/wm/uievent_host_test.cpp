@@ -2,11 +2,16 @@
 // or task it runs and what it posts back to the engine.
 #include "tests/browser/engine/show/show_fixture.h"
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/framework/request/request_action.h"
+#include "browser/engine/framework/request/action_set.h"
+#include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/layout.h"
@@ -278,6 +283,48 @@ TEST_F(UIEvents, PluginEventsAndAnotherPageReachTheCardsObjects) {
     show("<p>another page</p>");
     ASSERT_FALSE(g_told.empty());
     EXPECT_EQ(g_told.front(), "stop 9") << "stopped when the page was left";
+}
+
+
+// The multipart bodies the engine's object requests carried, by URL; the actions (which took
+// the records over, as RequestStart does) are released by the test.
+std::vector<std::pair<std::string, uint32_t>> g_object_requests;
+std::vector<NqMID*> g_object_actions;
+NqMID* object_start(const RequestAction* record) {
+    const char* url = static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(record->request.urlMID)));
+    g_object_requests.emplace_back(url, record->request.multipart);
+    NqMID* action = RequestActionNew();
+    memcpy(NqMidGetPtr(action), record, sizeof *record);
+    g_object_actions.push_back(action);
+    return action;
+}
+
+// An object of a page that came as a multipart asks for its data with the page's multipart
+// body, so that the request layer serves its part from it.
+TEST_F(UIEvents, AnObjectsRequestCarriesThePagesMultipartBody) {
+    g_object_requests.clear();
+    NqMID* ctx = context();
+    NavRootDoc doc = {};
+    doc.kidsMID = ptr_word(ActionSetNew());
+    RequestParams params = {};
+    params.urlMID = ptr_word(GlueMemNewFromBytes("http://127.0.0.1/p", 19));
+    NavContextPushActivation(ctx, &doc, &params, nullptr, nullptr, nullptr, nullptr, 0);
+    NqMID* body = GlueMemNewFromBytes("parts", 6);
+    RequestParams withBody = {};
+    withBody.multipart = ptr_word(body);
+    NavActivationSetRootDoc(ctx, &doc, &withBody); // the activation takes the body over
+    glue_standin_set_net(object_start, nullptr);
+    uint32_t card = 0;
+    NqMID* d = deck(wml("<p><object data=\"http://127.0.0.1/o.txt\" type=\"text/plain\">Alt</object></p>"), &card);
+    UIShow(records({record(ctx, 3, d, card)}), 1, 0);
+    glue_standin_set_net(nullptr, nullptr);
+    ASSERT_EQ(g_object_requests.size(), 1u);
+    EXPECT_EQ(g_object_requests[0].first, "http://127.0.0.1/o.txt");
+    EXPECT_EQ(g_object_requests[0].second, ptr_word(body));
+    EXPECT_EQ(NqMidGetRefs(body), 2) << "the activation's and the request's own";
+    for (NqMID* a : g_object_actions)
+        RequestRelease(a); // the context's set of loads keeps it until the context goes
+    g_object_actions.clear();
 }
 
 } // namespace
