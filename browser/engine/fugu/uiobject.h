@@ -94,7 +94,7 @@ int32_t ObjectDrawableCanShowInline(Drawable* d);
 int32_t ObjectHandleEvent(uint16_t type, uint32_t code, DrawList* card);
 // The instances of a list's objects (object boxes, pictures played by a plug-in) over the
 // card's life: started once while the list is shown (slot 7; a background sound starts
-// playing), stopped when it is hidden or left (slot 6). kDrawObjectStarted marks a drawable
+// playing; not while the display is suspended), stopped when it is hidden or left (slot 6). kDrawObjectStarted marks a drawable
 // whose instance was started. ObjectStart is 1 when it started one.
 enum : uint16_t { kDrawObjectStarted = 1 << 14 };
 int32_t ObjectStart(Drawable* d);

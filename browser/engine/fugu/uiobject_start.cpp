@@ -4,6 +4,7 @@
 // after layout.
 #include <cstring>
 
+#include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/tasks/tasks.h"
 #include "browser/engine/framework/content/content_types.h"
 #include "browser/engine/framework/request/action_set.h"
@@ -57,6 +58,9 @@ void ObjectStopPlugin(Drawable* d) {
 }
 
 void DrawListStartObjects(DrawList* list) {
+    // Not while the display is suspended (the browser is not in front): its resume starts them.
+    const ShowState* shown = ShowGetState();
+    if (shown && !shown->enabled) return;
     for (int32_t i = 0; list && i < list->count; i++) {
         Drawable* d = DrawListLockItem(list, i);
         if (d && !(d->flags & kDrawObjectStarted) && ObjectStart(d)) d->flags |= kDrawObjectStarted;
