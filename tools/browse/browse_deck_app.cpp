@@ -183,7 +183,8 @@ int browse_deck_app(const std::string& url, const std::vector<std::string>& sets
             if (clipNow != clipShown) fputs(clipNow.c_str(), stdout);
             clipShown = clipNow;
             std::string audioNow = browse_objects_audio_lines();
-            if (audioNow != audioShown) fputs(audioNow.empty() ? "T audio none\n" : audioNow.c_str(), stdout);
+            if (audioNow != audioShown)
+                fputs(audioNow.empty() ? "T audio none\n" : audioNow.c_str(), stdout);
             audioShown = audioNow;
             if (front_name() != front) printf("T front %s\n", front_name().c_str());
             front = front_name();

@@ -170,7 +170,8 @@ void browse_objects_print(DrawList* list) {
 }
 
 NqMID* browse_objects_net_start(const RequestAction* record) {
-    if (!record || word_ptr<const RequestStreamTable>(record->stream) != &kObjectStream) return nullptr;
+    if (!record || word_ptr<const RequestStreamTable>(record->stream) != &kObjectStream)
+        return nullptr;
     NqMID* action = RequestActionNew();
     if (!action) return nullptr;
     auto* a = static_cast<RequestAction*>(NqMidGetPtr(action));
@@ -212,7 +213,8 @@ std::string browse_objects_audio_lines() {
     std::string lines;
     for (int32_t i = 0; TVPluginInstance* t = TVPluginAt(i); i++)
         if (t->fAudio && t->fAudio->isPlaying(0, 0))
-            lines += "T audio " + std::to_string(t->fVolume) + " " + std::to_string(t->fRepeats) + "\n";
+            lines +=
+                "T audio " + std::to_string(t->fVolume) + " " + std::to_string(t->fRepeats) + "\n";
     return lines;
 }
 

@@ -90,8 +90,10 @@ int32_t DrawListReloadFocused(DrawList* list, WBXMLDoc* doc, uint32_t window) {
     if (data) return 2;                       // there at once: the page is laid out again with it
     d = DrawListLockItem(list, at);
     if (d) {
-        if (ObjectPart* op = GetObjectData(d)) op->loadState = 3; // requested
-        else if (ImagePart* ip = GetImageData_(d)) ip->loadState = 3;
+        if (ObjectPart* op = GetObjectData(d))
+            op->loadState = 3; // requested
+        else if (ImagePart* ip = GetImageData_(d))
+            ip->loadState = 3;
         d->flags |= kDrawLoading;
     }
     DrawListUnlockItem(list, at);

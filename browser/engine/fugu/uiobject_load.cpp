@@ -114,7 +114,8 @@ bool header_param(const char* value, const char* name, char* out, size_t size) {
 constexpr int32_t kHeaderTypeName = kHeader_ctparam + 5;
 
 // A parameter: its own entry in the header list, else "name=value" in the header value given.
-bool param(NqMID* headers, int32_t id, const char* value, const char* name, char* out, size_t size) {
+bool param(NqMID* headers, int32_t id, const char* value, const char* name, char* out,
+           size_t size) {
     char* own = nullptr;
     if (headers && MimeHeaderGetString(headers, id, &own) > 0 && own) {
         snprintf(out, size, "%s", own);
@@ -190,13 +191,15 @@ NqMID* ObjectLoad(uint32_t record, const RequestStreamTable* stream, int32_t rel
         // The Referer: the page of the owning context.
         NqMID* page = NavContextGetUrl(mid(o->context));
         char value[kUrlMax];
-        if (page && BrowserRefererFor(static_cast<const char*>(NqMidGetPtr(page)), text(p->srcMID), value,
-                                      sizeof value))
-            rec.request.refererMID = ptr_word(GlueMemNewFromBytes(value, int32_t(strlen(value)) + 1));
+        if (page && BrowserRefererFor(static_cast<const char*>(NqMidGetPtr(page)), text(p->srcMID),
+                                      value, sizeof value))
+            rec.request.refererMID =
+                ptr_word(GlueMemNewFromBytes(value, int32_t(strlen(value)) + 1));
         // The page's multipart body, which the request layer serves the object's part from
         // when the page came as one.
         RequestParams shared{};
-        if (NavActivationGetRootDoc(mid(o->context), &shared, nullptr)) rec.request.multipart = shared.multipart;
+        if (NavActivationGetRootDoc(mid(o->context), &shared, nullptr))
+            rec.request.multipart = shared.multipart;
     }
     NqMID* action = TVNetStart(&rec);
     if (!action) {

@@ -32,7 +32,8 @@ const char* handle_text(uint32_t handle, int32_t* length) {
     int32_t size = GlueGetMIDSize(m);
     if (!p || size <= 0) return nullptr;
     int32_t n = 0;
-    while (n < size && p[n]) n++;
+    while (n < size && p[n])
+        n++;
     *length = n;
     return p;
 }

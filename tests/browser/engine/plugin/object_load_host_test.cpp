@@ -189,7 +189,8 @@ TEST_F(ObjectLoads, HeaderParametersReachTheObjectsParameters) {
         const char* name; // null: none
         const char* charset;
     } cases[] = {
-        {"attachment; filename=\"a.txt\"", "text/plain; name=b.txt", "http://h/c.txt", "a.txt", nullptr},
+        {"attachment; filename=\"a.txt\"", "text/plain; name=b.txt", "http://h/c.txt", "a.txt",
+         nullptr},
         {"inline", "text/plain; charset=utf-8; name=b.txt", "http://h/c.txt", "b.txt", "utf-8"},
         {nullptr, "text/plain", "http://h/c.txt", "http://h/c.txt", nullptr},
         {nullptr, "text/plain", nullptr, nullptr, nullptr},
@@ -200,7 +201,8 @@ TEST_F(ObjectLoads, HeaderParametersReachTheObjectsParameters) {
         owner()->loads = 1;
         NqMID* a = action_for(r);
         NqMID* h = headers(c.type);
-        if (c.disposition) MimeHeaderSetString(h, MimeHeaderNameToId("Content-Disposition"), c.disposition);
+        if (c.disposition)
+            MimeHeaderSetString(h, MimeHeaderNameToId("Content-Disposition"), c.disposition);
         if (c.location) MimeHeaderSetString(h, MimeHeaderNameToId("Content-Location"), c.location);
         EXPECT_EQ(ObjectOnHeaders(a, 200, h), 1);
         MimeHeaderFree(h);
@@ -252,7 +254,8 @@ TEST_F(ObjectLoads, TheSmallQuestions) {
         EXPECT_EQ(ObjectAutoPlays(r), c.autoPlays);
         PluginInfoGet(r)->handle = 0;
     }
-    EXPECT_EQ(ObjectIsLoading(0) | ObjectShowsMarkup(0) | ObjectIsPluginType(0) | ObjectAutoPlays(0), 0);
+    EXPECT_EQ(
+        ObjectIsLoading(0) | ObjectShowsMarkup(0) | ObjectIsPluginType(0) | ObjectAutoPlays(0), 0);
     EXPECT_EQ(ObjectGetPluginInfo(nullptr), 0u);
     EXPECT_EQ(ObjectDrawableCanShowInline(nullptr), 1);
     NqService_RemoveDevContent("application/x-streamed");
@@ -426,8 +429,9 @@ std::vector<NqMID*>* g_started = nullptr;
 NqMID* start_hook(const RequestAction* record) {
     NqMID* action = RequestActionNew();
     memcpy(NqMidGetPtr(action), record, sizeof *record);
-    g_starts.emplace_back(static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(record->request.urlMID))),
-                          record->request.cacheFlags);
+    g_starts.emplace_back(
+        static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(record->request.urlMID))),
+        record->request.cacheFlags);
     g_started->push_back(action);
     return action;
 }
@@ -447,11 +451,13 @@ TEST_F(ObjectBoxes, ReloadDestroysTheInstanceAndFetchesAgain) {
     // The context's loads: this object's first load, done with its data.
     NqMID* first = action_for(r);
     static_cast<RequestAction*>(NqMidGetPtr(first))->status = 200;
-    const uint32_t key = RequestCacheKey(kRequestGet, word_ptr<NqMID>(PluginInfoGet(r)->srcMID), nullptr);
+    const uint32_t key =
+        RequestCacheKey(kRequestGet, word_ptr<NqMID>(PluginInfoGet(r)->srcMID), nullptr);
     RequestRetain(first);
     NqMID* kids = word_ptr<NqMID>(owner()->kids);
     ActionSetPut(kids, false, key, first);
-    ASSERT_TRUE(ActionSetStoreData(kids, key, word_ptr<NqMID>(text_word("old data")), nullptr, false));
+    ASSERT_TRUE(
+        ActionSetStoreData(kids, key, word_ptr<NqMID>(text_word("old data")), nullptr, false));
 
     EXPECT_EQ(ObjectReload(at(i)), 1);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"close 31"}));

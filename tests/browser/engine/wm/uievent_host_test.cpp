@@ -228,7 +228,6 @@ TEST_F(UIEvents, ARequiredInputIsFilledBeforeTheLinkRuns) {
     RUN((std::vector<Case>{{1, '5', 1, "/x", "", 1}}));
 }
 
-
 // What a card's object instance is told: show, stop and close, by instance number.
 std::vector<std::string> g_told;
 uint32_t told_open(uint32_t) {
@@ -263,7 +262,8 @@ const PluginOps kTold = {1,         told_open, told_write, told_end,      told_s
 // record goes.
 TEST_F(UIEvents, PluginEventsAndAnotherPageReachTheCardsObjects) {
     g_told.clear();
-    show("<p>before <object data=\"http://127.0.0.1/o.bin\" type=\"application/x-demo\">Alt</object></p>");
+    show("<p>before <object data=\"http://127.0.0.1/o.bin\" "
+         "type=\"application/x-demo\">Alt</object></p>");
     int32_t at = find([](Drawable* d) { return d->type == kKindObject; });
     ASSERT_GE(at, 0);
     DrawList* list = UICardGetDrawList();
@@ -295,14 +295,14 @@ TEST_F(UIEvents, PluginEventsAndAnotherPageReachTheCardsObjects) {
     EXPECT_EQ(g_told.front(), "stop 9") << "stopped when the page was left";
 }
 
-
 // The multipart bodies the engine's object requests carried, by URL; the actions (which took
 // the records over, as RequestStart does) are released by the test.
 std::vector<std::pair<std::string, uint32_t>> g_object_requests;
 std::vector<NqMID*> g_object_actions;
 std::vector<int32_t> g_object_reloads; // the cache bit of each
 NqMID* object_start(const RequestAction* record) {
-    const char* url = static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(record->request.urlMID)));
+    const char* url =
+        static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(record->request.urlMID)));
     g_object_requests.emplace_back(url, record->request.multipart);
     g_object_reloads.push_back(record->request.cacheFlags & 1);
     NqMID* action = RequestActionNew();
@@ -327,7 +327,9 @@ TEST_F(UIEvents, AnObjectsRequestCarriesThePagesMultipartBody) {
     NavActivationSetRootDoc(ctx, &doc, &withBody); // the activation takes the body over
     glue_standin_set_net(object_start, nullptr);
     uint32_t card = 0;
-    NqMID* d = deck(wml("<p><object data=\"http://127.0.0.1/o.txt\" type=\"text/plain\">Alt</object></p>"), &card);
+    NqMID* d =
+        deck(wml("<p><object data=\"http://127.0.0.1/o.txt\" type=\"text/plain\">Alt</object></p>"),
+             &card);
     UIShow(records({record(ctx, 3, d, card)}), 1, 0);
     glue_standin_set_net(nullptr, nullptr);
     ASSERT_EQ(g_object_requests.size(), 1u);
@@ -338,7 +340,6 @@ TEST_F(UIEvents, AnObjectsRequestCarriesThePagesMultipartBody) {
         RequestRelease(a); // the context's set of loads keeps it until the context goes
     g_object_actions.clear();
 }
-
 
 // Reloading the focused item (event 42, code 1) on a running object destroys its instance and
 // fetches its data again past the cache once its first load is over.
