@@ -101,6 +101,10 @@ int32_t ObjectStart(Drawable* d);
 void ObjectStopPlugin(Drawable* d);
 void DrawListStartObjects(DrawList* list);
 void DrawListStopObjects(DrawList* list);
+// After the list scrolled: each object told whether its box is in the view (ObjectShowHide: an
+// inline view scrolled out is hidden, one scrolled back in shown again); background sounds (a
+// "background" parameter of "true") are not told.
+void DrawListObjectsVisibility(DrawList* list);
 // An object box loaded again: its running instance destroyed (slot 8) with the data it had,
 // the record idle, its data fetched again past what the context's loads keep (a load still in
 // flight is not started twice). 1 when a fetch started.

@@ -66,6 +66,7 @@ void DrawListStartObjects(DrawList* list) {
         if (d && !(d->flags & kDrawObjectStarted) && ObjectStart(d)) d->flags |= kDrawObjectStarted;
         DrawListUnlockItem(list, i);
     }
+    DrawListObjectsVisibility(list); // where each stands: the view's scrolling tells them after
 }
 
 void DrawListStopObjects(DrawList* list) {
@@ -74,6 +75,22 @@ void DrawListStopObjects(DrawList* list) {
         if (d && (d->flags & kDrawObjectStarted)) {
             d->flags &= uint16_t(~kDrawObjectStarted);
             ObjectStopPlugin(d);
+        }
+        DrawListUnlockItem(list, i);
+    }
+}
+
+void DrawListObjectsVisibility(DrawList* list) {
+    for (int32_t i = 0; list && i < list->count; i++) {
+        Drawable* d = DrawListLockItem(list, i);
+        const uint32_t record = running_record(d);
+        PluginInfo* p = PluginInfoGet(record);
+        const char* background = p ? PluginParamListFind(p->params, "background") : nullptr;
+        // A background sound plays on whatever part of the page shows.
+        if (p && !(background && !strcmp(background, "true"))) {
+            const int32_t h = d->height > 0 ? d->height : 1;
+            const bool inView = d->y < list->scrollY + list->height && d->y + h > list->scrollY;
+            ObjectShowHide(record, inView ? 1 : 0, d->width > 0 && d->height > 0 ? 1 : 0);
         }
         DrawListUnlockItem(list, i);
     }

@@ -403,6 +403,51 @@ TEST_F(ObjectBoxes, InstancesStartOnceWhileShownAndStopWhenHidden) {
         PluginInfoGet(r)->handle = 0;
 }
 
+// Scrolling tells each object whether its box is in the view: one scrolled out stops (its
+// inline view hidden), one scrolled in is shown again, once each; a background sound is never
+// told (it plays on whatever part of the page shows).
+TEST_F(ObjectBoxes, ScrollingHidesAndShowsTheObjectsOutOfAndIntoTheView) {
+    const uint32_t top = running("http://h/top", 61), low = running("http://h/low", 62),
+                   sound = running("http://h/s.wav", 63);
+    PluginParamListAdd(&PluginInfoGet(sound)->params, "background", "true");
+    const struct {
+        uint32_t record;
+        int16_t y;
+    } boxes[] = {{top, 10}, {low, 400}, {sound, 500}};
+    for (const auto& b : boxes) {
+        Drawable* d = at(box(kKindObject, b.record));
+        d->y = b.y;
+        d->width = 40;
+        d->height = 30;
+    }
+    list_->height = 200;
+    DrawListStartObjects(list_); // each started; where each stands is recorded
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"show 1", "show 1", "show 1"}));
+    EXPECT_EQ(PluginInfoGet(top)->visibility, kPluginShown);
+    EXPECT_EQ(PluginInfoGet(low)->visibility, kPluginHidden);
+    EXPECT_EQ(PluginInfoGet(sound)->visibility, kPluginVisibilityUnset);
+    const struct {
+        int16_t scrollY;
+        std::vector<std::string> calls;
+    } steps[] = {
+        {30, {}},                  // the top one still shows its lower part
+        {100, {"stop 1"}},         // the top one out
+        {380, {"show 1"}},         // the low one in
+        {390, {}},                 // no change
+        {0, {"show 1", "stop 1"}}, // back: the top one in, the low one out
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.scrollY);
+        g_calls.clear();
+        list_->scrollY = s.scrollY;
+        DrawListObjectsVisibility(list_);
+        EXPECT_EQ(g_calls, s.calls);
+    }
+    EXPECT_EQ(PluginInfoGet(sound)->visibility, kPluginVisibilityUnset) << "never told";
+    for (uint32_t r : {top, low, sound})
+        PluginInfoGet(r)->handle = 0;
+}
+
 // A plug-in event (type 129) fails the record of its instance among the card's objects, and
 // only that one; other types are not taken; a card without lists takes it all the same.
 TEST_F(ObjectBoxes, PluginEventsFailTheirObjectInTheCard) {
