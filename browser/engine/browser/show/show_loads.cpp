@@ -205,9 +205,9 @@ uint32_t ShowLoadStyleSheet(const char* relativeUrl, int32_t fetch, int32_t* sta
     record.block = ptr_word(&kSheetHandlers);
     record.navContextMID = s->shownContext;
     record.controlFlags = 0x02; // the engine's own
-    NqMID* action = TVNetStart(&record);
-    GlueMemRelease(url);
+    NqMID* action = TVNetStart(&record); // a started request took the URL over
     if (!action) {
+        GlueMemRelease(url);
         *status = 8;
         return 0;
     }
