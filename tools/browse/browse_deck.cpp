@@ -18,6 +18,7 @@
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/neighbours/nav_services.h"
+#include "browser/engine/browser/nav/nav.h"
 #include "browser/engine/browser/script/script_bridge.h"
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/tasks/tasks.h"
@@ -723,7 +724,37 @@ void submit(NqMID* ctx) {
     load(ctx, target, "", false, &body, &type);
 }
 
+// Whether the engine's road makes a request of a task of this code (BrowserDoAction's codes);
+// the others (the end key's 14 among them) fetch nothing.
+bool task_fetches(int32_t task) {
+    switch (task) {
+    case kDoPrev:
+    case kDoForward:
+    case kDoReload:
+    case kDoGo:
+    case kDoTimerGo:
+    case kDoSpawn:
+    case kDoReplace:
+    case kDoHome:
+    case kDoExit:
+    case kDoEngineSpawn:
+    case kDoHomeGo:
+    case kDoReloadCurrent:
+    case kDoReloadFresh:
+    case kDoRetry:
+    case kDoBackward:
+    case kDoHelpGo:
+    case kDoPlainGo:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void run_task(NqMID* ctx, int32_t task, NqMID* url) {
+    // A task without a request of its own loads nothing (as a task without a URL it read as the
+    // page itself, so the end key the application posts when it quits fetched the deck again).
+    if (!task_fetches(task)) return;
     std::string text = mid_text(url);
     if (!text.compare(0, 9, "internal:") && text != "internal:loop") {
         printf("task %d %s\n", int(task), text.c_str()); // an engine page not served here
