@@ -276,8 +276,8 @@ int32_t process_header(HttpConn* c, HttpReq* head) {
     }
     bool success = connect_success(c);
     NqMID* connection = header(c->headers, "Connection");
-    if (!success && (major == 0 || (major == 1 && minor == 0)) && !lists(connection, "Keep-Alive") &&
-        !lists(connection, "close")) {
+    if (!success && (major == 0 || (major == 1 && minor == 0)) &&
+        !lists(connection, "Keep-Alive") && !lists(connection, "close")) {
         // The list joins the token to what the server sent (setting the joined text again
         // listed the server's tokens twice over).
         set_text(c->headers, "Connection", "close");
