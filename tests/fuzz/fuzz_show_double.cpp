@@ -1,7 +1,7 @@
 // What the style module asks of show control and card display in fuzz targets that run without
 // an engine: sheets from the source a target installs (each URL asked once, later asks answer
-// "requested earlier"), the changed mark, no requests in flight, no base, no shown context and
-// no card to lay out again.
+// "requested earlier"), the changed mark, no requests in flight, no base, no shown context, no
+// show record and no card to lay out again.
 #include "tests/fuzz/fuzz_show_double.h"
 
 #include <set>
@@ -62,6 +62,11 @@ const char* ShowPageBaseUrl() {
 
 uint32_t ShowShownContext() {
     return 0;
+}
+
+// No engine: no show record (a page's objects start as on a shown page).
+ShowState* ShowGetState() {
+    return nullptr;
 }
 
 void UICardRelayout(uint32_t) {}

@@ -18,6 +18,7 @@
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/neighbours/nav_services.h"
+#include "browser/engine/browser/nav/nav.h"
 #include "browser/engine/browser/script/script_bridge.h"
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/tasks/tasks.h"
@@ -113,7 +114,10 @@ const char kBrowseDeckUsage[] =
     "        loop; prints T app display D splash S (D 1 while the display runs; S 0 the splash\n"
     "        ended), T plugin TYPE STATE for each object of the shown card (its data fetched\n"
     "        over the road after the layout, the card laid out again once the loads end; T text\n"
-    "        INDEX TEXT for text shown inline, T fallback INDEX ALT for a failed one), T softkey\n"
+    "        INDEX TEXT for text shown inline, T fallback INDEX ALT for a failed one; this\n"
+    "        build's plug-in services play application/x-test-box and audio/wav as in browse\n"
+    "        page), T audio VOLUME LOOP for each background sound playing (again when that\n"
+    "        changes during the script, T audio none once none plays), T softkey\n"
     "        SLOT LABEL for each soft key of the application, T menu INDEX\n"
     "        LABEL visible|hidden enabled|disabled for each entry of the browser menu that\n"
     "        follows them, T page loaded 0|1 link URL|- (what the menu reads of the page: it\n"
@@ -724,7 +728,37 @@ void submit(NqMID* ctx) {
     load(ctx, target, "", false, &body, &type);
 }
 
+// Whether the engine's road makes a request of a task of this code (BrowserDoAction's codes);
+// the others (the end key's 14 among them) fetch nothing.
+bool task_fetches(int32_t task) {
+    switch (task) {
+    case kDoPrev:
+    case kDoForward:
+    case kDoReload:
+    case kDoGo:
+    case kDoTimerGo:
+    case kDoSpawn:
+    case kDoReplace:
+    case kDoHome:
+    case kDoExit:
+    case kDoEngineSpawn:
+    case kDoHomeGo:
+    case kDoReloadCurrent:
+    case kDoReloadFresh:
+    case kDoRetry:
+    case kDoBackward:
+    case kDoHelpGo:
+    case kDoPlainGo:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void run_task(NqMID* ctx, int32_t task, NqMID* url) {
+    // A task without a request of its own loads nothing (as a task without a URL it read as the
+    // page itself, so the end key the application posts when it quits fetched the deck again).
+    if (!task_fetches(task)) return;
     std::string text = mid_text(url);
     if (!text.compare(0, 9, "internal:") && text != "internal:loop") {
         printf("task %d %s\n", int(task), text.c_str()); // an engine page not served here

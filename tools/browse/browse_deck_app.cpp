@@ -125,6 +125,7 @@ int browse_deck_app(const std::string& url, const std::vector<std::string>& sets
     DrawListSetEventHook(ClipHandleEvent); // as the glue's start object does on the handset
     TVGlueStart();
     NaSaveAsService::Register(); // as the save-as service's start object does on the handset
+    browse_objects_services();   // this build's plug-in services for the page's objects
     NqAppLauncher::Start();
     uidemo::harness_run(0);
     NqAppLauncher::Launch("browser", false, nullptr);
@@ -154,6 +155,8 @@ int browse_deck_app(const std::string& url, const std::vector<std::string>& sets
                      : -2);
 
         browse_objects_print(UICardGetDrawList()); // the shown card's objects
+        std::string audioShown = browse_objects_audio_lines();
+        fputs(audioShown.c_str(), stdout);
         std::string keysShown = soft_key_lines(app);
         fputs(keysShown.c_str(), stdout);
         std::string pageShown = page_line(), clipShown = clip_line();
@@ -179,6 +182,10 @@ int browse_deck_app(const std::string& url, const std::vector<std::string>& sets
             std::string clipNow = clip_line();
             if (clipNow != clipShown) fputs(clipNow.c_str(), stdout);
             clipShown = clipNow;
+            std::string audioNow = browse_objects_audio_lines();
+            if (audioNow != audioShown)
+                fputs(audioNow.empty() ? "T audio none\n" : audioNow.c_str(), stdout);
+            audioShown = audioNow;
             if (front_name() != front) printf("T front %s\n", front_name().c_str());
             front = front_name();
         }

@@ -170,15 +170,15 @@ void browse_objects_print(DrawList* list) {
 }
 
 NqMID* browse_objects_net_start(const RequestAction* record) {
-    if (!record || word_ptr<const RequestStreamTable>(record->stream) != &kObjectStream) return nullptr;
+    if (!record || word_ptr<const RequestStreamTable>(record->stream) != &kObjectStream)
+        return nullptr;
     NqMID* action = RequestActionNew();
     if (!action) return nullptr;
     auto* a = static_cast<RequestAction*>(NqMidGetPtr(action));
     a->requesterMID = record->requesterMID;
     a->requesterFree = record->requesterFree;
     a->stream = record->stream;
-    a->request.urlMID = record->request.urlMID;
-    if (a->request.urlMID) GlueMemRetain(word_ptr<NqMID>(a->request.urlMID));
+    a->request = record->request; // its references pass to the action, as RequestStart takes them
     if (gObjectLoads.empty()) TimerStart(0, serve_object_loads, 0);
     gObjectLoads.push_back(action);
     return action;
@@ -198,11 +198,24 @@ void browse_budget_start() {
     UIMemInit();
 }
 
-void browse_objects_start() {
-    browse_budget_start();
+void browse_objects_services() {
     NqService::RegisterFactoryForType("application/x-test-box", box_service, false, 0x1000);
     NqService::RegisterFactoryForType("audio/wav", audio_service, false, 0x1000 | 0x8);
     NqService::RegisterFactoryForType("audio/x-wav", audio_service, false, 0x1000 | 0x8);
+}
+
+void browse_objects_start() {
+    browse_budget_start();
+    browse_objects_services();
+}
+
+std::string browse_objects_audio_lines() {
+    std::string lines;
+    for (int32_t i = 0; TVPluginInstance* t = TVPluginAt(i); i++)
+        if (t->fAudio && t->fAudio->isPlaying(0, 0))
+            lines +=
+                "T audio " + std::to_string(t->fVolume) + " " + std::to_string(t->fRepeats) + "\n";
+    return lines;
 }
 
 void browse_objects_run(DrawList* list) {
@@ -234,8 +247,6 @@ void browse_objects_run(DrawList* list) {
         }
         p->owner = 0;
     }
-    for (int32_t i = 0; TVPluginInstance* t = TVPluginAt(i); i++)
-        if (t->fAudio && t->fAudio->isPlaying(0, 0))
-            printf("T audio %d %d\n", t->fVolume, t->fRepeats);
+    fputs(browse_objects_audio_lines().c_str(), stdout);
     GlueMemRelease(owner);
 }

@@ -42,6 +42,11 @@ struct DrawList;
 // browse page's objects (browse_page_objects.cpp): the build's plug-in services registered,
 // then every object of a laid-out list fetched and played ("T plugin", "T text", "T audio").
 void browse_objects_start();
+// The build's plug-in services alone (browse deck --app registers them beside the suite's):
+// "application/x-test-box" (a green inline view) and "audio/wav", "audio/x-wav" (a recording
+// player); "T audio VOLUME LOOP" for each background sound playing.
+void browse_objects_services();
+std::string browse_objects_audio_lines();
 // The engine's memory region and the page budget it gives, as the browser's start makes them:
 // a page laid out without the engine counts its handles against it (made once).
 void browse_budget_start();

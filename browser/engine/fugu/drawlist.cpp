@@ -301,6 +301,7 @@ void DrawableFree(uint32_t drawable) {
     if (!drawable) return;
     auto* d = static_cast<Drawable*>(NqMidGetPtr(mid(drawable)));
     if (d) {
+        ObjectFree(d, 0); // a picture's or object box's own parts (nothing for other kinds)
         release(&d->text);
         release(&d->name);
         release(&d->value);

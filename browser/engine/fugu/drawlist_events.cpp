@@ -13,6 +13,7 @@
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/fugu/progrend.h"
+#include "browser/engine/fugu/uiobject.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 
@@ -82,6 +83,7 @@ bool set_scroll(DrawList* list, int32_t y) {
     int16_t v = int16_t(y < 0 ? 0 : y > m ? m : y);
     if (v == list->scrollY) return false;
     list->scrollY = v;
+    DrawListObjectsVisibility(list); // objects scrolled out of the view hide their views
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/marquee.h"
 #include "browser/engine/fugu/span_close.h"
+#include "browser/engine/fugu/uiobject.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 
@@ -221,12 +222,15 @@ void DrawListPaintScrollBar(DrawList* list, uint32_t flags) {
 }
 
 void DrawListSuspend(DrawList* list) {
-    if (list) list->flags &= ~0x20u; // animations stop
+    if (!list) return;
+    list->flags &= ~0x20u; // animations stop
+    DrawListStopObjects(list); // and so do the page's plug-ins (a background sound ends)
 }
 
 void DrawListResume(DrawList* list) {
     if (!list) return;
     list->savedTimer = 0;
+    DrawListStartObjects(list);
     // The redisplay request, unless the list's progressive rendering is off.
     if (!(list->flags & kDrawListNonProgressive)) BrowserPostEventEx(100, 0, 0);
 }

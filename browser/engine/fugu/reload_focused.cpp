@@ -8,13 +8,31 @@
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/sizeobj.h"
+#include "browser/engine/fugu/uiobject.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 
+namespace {
+
+// A picture, or an object box whose content the engine shows as a picture; with objects set,
+// any object box too.
+bool is_picture(Drawable* d, bool objects) {
+    if (!d || !d->element) return false;
+    if (d->type == kKindImg) return true;
+    if (objects && d->type == kKindObject) return true;
+    ObjectPart* op = GetObjectData(d);
+    return op && op->showAsImage;
+}
+
+// An object box whose content a plug-in instance shows.
+bool is_played_object(Drawable* d) {
+    ObjectPart* op = GetObjectData(d);
+    return op && !op->showAsImage && op->pluginInfo;
+}
+
+} // namespace
+
 int32_t DrawListPictureOfFocus(DrawList* list, int32_t index, bool objects) {
-    auto is_picture = [objects](const Drawable* d) {
-        return d && d->element && (d->type == kKindImg || (objects && d->type == kKindObject));
-    };
     if (!list || index < 0 || index >= list->count) return -1;
     Drawable* d = DrawListLockItem(list, index);
     if (!d) {
@@ -35,7 +53,7 @@ int32_t DrawListPictureOfFocus(DrawList* list, int32_t index, bool objects) {
     if (to >= list->count) to = list->count - 1;
     for (int32_t i = from; i <= to; i++) {
         Drawable* p = DrawListLockItem(list, i);
-        const bool hit = is_picture(p);
+        const bool hit = is_picture(p, objects);
         DrawListUnlockItem(list, i);
         if (hit) return i;
     }
@@ -44,12 +62,23 @@ int32_t DrawListPictureOfFocus(DrawList* list, int32_t index, bool objects) {
 
 int32_t DrawListReloadFocused(DrawList* list, WBXMLDoc* doc, uint32_t window) {
     if (!list || !doc || list->focus < 0 || list->focus >= list->count) return 0;
+    // A focused object played by a plug-in is loaded again through its record.
+    Drawable* d = DrawListLockItem(list, list->focus);
+    int32_t reloaded = -1;
+    if (is_played_object(d)) reloaded = ObjectReload(d);
+    DrawListUnlockItem(list, list->focus);
+    if (reloaded >= 0) return reloaded;
     const int32_t at = DrawListPictureOfFocus(list, list->focus, false);
     if (at < 0) return 0;
-    Drawable* d = DrawListLockItem(list, at);
+    d = DrawListLockItem(list, at);
     const uint32_t element = d ? d->element : 0;
+    const bool object = d && d->type == kKindObject;
     DrawListUnlockItem(list, at);
-    NqMID* url = element ? BrowserGetSourceUrl(doc, LayoutBaseUrl(), WBXMLDesc(element)) : nullptr;
+    NqMID* url = nullptr;
+    if (element && object)
+        url = word_ptr<NqMID>(ObjectGetSourceUrl(doc, LayoutBaseUrl(), int32_t(element)));
+    else if (element)
+        url = BrowserGetSourceUrl(doc, LayoutBaseUrl(), WBXMLDesc(element));
     if (!url) return 0; // a built-in icon, or no source at all
     char tag[32] = "img";
     ImageSource source{};
@@ -62,7 +91,10 @@ int32_t DrawListReloadFocused(DrawList* list, WBXMLDoc* doc, uint32_t window) {
     if (data) return 2;                       // there at once: the page is laid out again with it
     d = DrawListLockItem(list, at);
     if (d) {
-        if (ImagePart* ip = GetImageData_(d)) ip->loadState = 3; // requested
+        if (ObjectPart* op = GetObjectData(d))
+            op->loadState = 3; // requested
+        else if (ImagePart* ip = GetImageData_(d))
+            ip->loadState = 3;
         d->flags |= kDrawLoading;
     }
     DrawListUnlockItem(list, at);

@@ -1,6 +1,7 @@
 // Loading the focused picture again (the user's "reload image"): the picture of the focused
 // drawable, of the link highlight over it, or of the soft-key group covering it, is fetched anew
-// past the cache and marked as loading; the page is laid out again when it arrives.
+// past the cache and marked as loading; the page is laid out again when it arrives. A focused
+// object played by a plug-in is loaded again through its record (ObjectReload).
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 struct DrawList;
 struct WBXMLDoc;
 
-// 1 when a fetch of the focused picture started (the drawable then shows as loading), 2 when the
+// 1 when a fetch of the focused picture or object started (the drawable then shows as loading), 2 when the
 // picture came back at once (a host's picture source), 0 when the focus holds no picture with a
 // source (no focus, text, a built-in icon) or the fetch was refused.
 // window: the card window's layout record (its settings decide nothing here: a reload is asked

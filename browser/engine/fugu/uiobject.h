@@ -89,6 +89,35 @@ int32_t ObjectShowsMarkup(uint32_t record);
 int32_t ObjectIsPluginType(uint32_t record);
 int32_t ObjectAutoPlays(uint32_t record);
 int32_t ObjectDrawableCanShowInline(Drawable* d);
-// A plug-in event (type 129) for the instance: its record among the card's fails (state 4);
-// true for type 129.
-int32_t ObjectHandleEvent(uint16_t type, uint32_t code, const PluginList* card);
+// A plug-in event (type 129) for the instance: its record among the objects of the card's
+// list fails (state 4, its fallback shown); true for type 129.
+int32_t ObjectHandleEvent(uint16_t type, uint32_t code, DrawList* card);
+// The instances of a list's objects (object boxes, pictures played by a plug-in) over the
+// card's life: started once while the list is shown (slot 7; a background sound starts
+// playing; not while the display is suspended), stopped when it is hidden or left (slot 6). kDrawObjectStarted marks a drawable
+// whose instance was started. ObjectStart is 1 when it started one.
+enum : uint16_t { kDrawObjectStarted = 1 << 14 };
+int32_t ObjectStart(Drawable* d);
+void ObjectStopPlugin(Drawable* d);
+void DrawListStartObjects(DrawList* list);
+void DrawListStopObjects(DrawList* list);
+// After the list scrolled: each object told whether its box is in the view (ObjectShowHide: an
+// inline view scrolled out is hidden, one scrolled back in shown again); background sounds (a
+// "background" parameter of "true") are not told.
+void DrawListObjectsVisibility(DrawList* list);
+// An object box loaded again: its running instance destroyed (slot 8) with the data it had,
+// the record idle, its data fetched again past what the context's loads keep (a load still in
+// flight is not started twice). 1 when a fetch started.
+int32_t ObjectReload(Drawable* d);
+// An object box's or picture's parts freed: its alternative text, picture, decoded instance
+// and plug-in record, the instance stopped first when asked.
+void ObjectFree(Drawable* d, int32_t stopInstance);
+// Starts loading the picture of a picture box (kind 24) laid out without it: not for one asked
+// for already (loading), holding its picture or broken. The source URL against the page's
+// base, the load through BrowserLoadImage in the card window's budget (window: its layout
+// record). 1 when the load is pending (the box shows as loading), 2 when the data was there
+// and the box's decoded instance made at the box's size (a picture that does not decode marks
+// the box broken: load state 4, kDrawSuppressed), 0 when nothing started (no source, refused,
+// not a picture type, low engine memory).
+struct WBXMLDoc;
+int32_t ImageStartLoad(Drawable* d, WBXMLDoc* doc, uint32_t window);

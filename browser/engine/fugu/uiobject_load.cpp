@@ -114,7 +114,8 @@ bool header_param(const char* value, const char* name, char* out, size_t size) {
 constexpr int32_t kHeaderTypeName = kHeader_ctparam + 5;
 
 // A parameter: its own entry in the header list, else "name=value" in the header value given.
-bool param(NqMID* headers, int32_t id, const char* value, const char* name, char* out, size_t size) {
+bool param(NqMID* headers, int32_t id, const char* value, const char* name, char* out,
+           size_t size) {
     char* own = nullptr;
     if (headers && MimeHeaderGetString(headers, id, &own) > 0 && own) {
         snprintf(out, size, "%s", own);
@@ -168,9 +169,16 @@ NqMID* ObjectLoad(uint32_t record, const RequestStreamTable* stream, int32_t rel
         if (a->status) p->state = kPluginFailed;
         return known;
     }
-    if (known && reload && !(action_of(known)->status && !success(action_of(known)->status)))
-        return nullptr;
+    if (known && reload) {
+        // A load still in flight brings the data anyway; a finished one (its data kept for the
+        // context's pages) is forgotten and fetched again, or the reloaded object stayed empty.
+        if (action_of(known)->status == 0) return nullptr;
+        ActionSetRemove(kids, key);
+    }
+    // The record's references pass to the request (RequestStart takes them over, and the
+    // action's end releases them): the URL, the Referer and the context's multipart body.
     RequestAction rec{};
+    GlueMemRetain(mid(p->srcMID));
     rec.request.urlMID = p->srcMID;
     rec.request.requestType = kRequestGet;
     rec.request.cacheFlags = reload ? 1 : 0;
@@ -179,20 +187,24 @@ NqMID* ObjectLoad(uint32_t record, const RequestStreamTable* stream, int32_t rel
     GlueMemRetain(mid(record)); // the request's reference
     rec.requesterMID = record;
     rec.requesterFree = fn_word(&release_record);
-    // The Referer: the page of the owning context (the network keeps its own copy).
-    NqMID* referer = nullptr;
     if (o && o->context) {
+        // The Referer: the page of the owning context.
         NqMID* page = NavContextGetUrl(mid(o->context));
         char value[kUrlMax];
-        if (page && BrowserRefererFor(static_cast<const char*>(NqMidGetPtr(page)), text(p->srcMID), value,
-                                      sizeof value))
-            referer = GlueMemNewFromBytes(value, int32_t(strlen(value)) + 1);
+        if (page && BrowserRefererFor(static_cast<const char*>(NqMidGetPtr(page)), text(p->srcMID),
+                                      value, sizeof value))
+            rec.request.refererMID =
+                ptr_word(GlueMemNewFromBytes(value, int32_t(strlen(value)) + 1));
+        // The page's multipart body, which the request layer serves the object's part from
+        // when the page came as one.
+        RequestParams shared{};
+        if (NavActivationGetRootDoc(mid(o->context), &shared, nullptr))
+            rec.request.multipart = shared.multipart;
     }
-    rec.request.refererMID = ptr_word(referer);
     NqMID* action = TVNetStart(&rec);
-    if (referer) GlueMemRelease(referer);
     if (!action) {
         NqAssertFailed("actionMID", __FILE__, __LINE__);
+        RequestParamsRelease(&rec.request);
         PluginInfoRelease(mid(record));
         return nullptr;
     }

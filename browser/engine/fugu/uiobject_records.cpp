@@ -1,6 +1,6 @@
 // Object records on the layout's side: the parameter list of an object element, the record
 // kept in a saved card for an element (or its URL), the start of an instance on data at hand,
-// and the instance's visibility, size, drawing, focus, activation and plug-in events.
+// and the instance's visibility, size, drawing, focus and activation.
 #include <cstring>
 #include <strings.h>
 
@@ -220,17 +220,6 @@ void ObjectActivate(uint32_t record) {
     PluginInfo* p = PluginInfoGet(record);
     const PluginOps* ops = PluginOpsOf(p);
     if (p && ops && p->handle && !p->suspended) ops->activate(p->handle, p->owner, record);
-}
-
-int32_t ObjectHandleEvent(uint16_t type, uint32_t code, const PluginList* card) {
-    if (type != 129) return 0;
-    if (!card || !card->info) return 1;
-    for (int32_t i = 0; i < card->count; i++) {
-        uint32_t record = static_cast<const uint32_t*>(NqMidGetPtr(word_ptr<NqMID>(card->info)))[i];
-        PluginInfo* p = PluginInfoGet(record);
-        if (p && p->handle == code) p->state = kPluginFailed;
-    }
-    return 1;
 }
 
 // The record of an object drawable at the index (kind 89 only), or 0.

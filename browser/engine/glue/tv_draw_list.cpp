@@ -12,6 +12,7 @@
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/paint_block.h"
+#include "browser/engine/fugu/paint_image.h"
 #include "browser/engine/fugu/paint_kinds.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/sizeobj.h"
@@ -31,7 +32,8 @@ const char* handle_text(uint32_t handle, int32_t* length) {
     int32_t size = GlueGetMIDSize(m);
     if (!p || size <= 0) return nullptr;
     int32_t n = 0;
-    while (n < size && p[n]) n++;
+    while (n < size && p[n])
+        n++;
     *length = n;
     return p;
 }
@@ -59,31 +61,6 @@ bool draw_run_lines(const DrawList* list, const Drawable* d) {
                        ly - list->scrollY - list->viewY, 0);
     }
     return true;
-}
-
-void draw_picture(Drawable* d, int32_t x, int32_t y) {
-    ImagePart* ip = GetImageData_(d);
-    if (!ip) return;
-    int32_t left = ip->margin[kSideLeft] + ip->borderWidth[kSideLeft] + ip->padding[kSideLeft];
-    int32_t top = ip->margin[kSideTop] + ip->borderWidth[kSideTop] + ip->padding[kSideTop];
-    int32_t w = d->width - left - ip->margin[kSideRight] - ip->borderWidth[kSideRight] -
-                ip->padding[kSideRight];
-    int32_t h = d->height - top - ip->margin[kSideBottom] - ip->borderWidth[kSideBottom] -
-                ip->padding[kSideBottom];
-    if (ip->context && !ip->iconKind) {
-        if (w > 0 && h > 0) ICImageDraw(ip->context, x + left, y + top, w, h);
-        return;
-    }
-    // The placeholder: a one-pixel frame, the icon, the alternative text beside it.
-    TVDrawBox(x, y, d->width, d->height, 0x4, 0);
-    int32_t textX = x + 2;
-    if (ip->iconKind) {
-        TVDrawSpecial(ip->iconKind, d->flags & kDrawLoading ? 0x200 : 0, x + 2, y + 2);
-        textX += ip->iconWidth + 2;
-    }
-    TVDrawClip(x, y, d->width, d->height);
-    draw_text_of(d->text, &d->attr, textX, y + 2);
-    TVDrawRestore();
 }
 
 void paint_item(DrawList* list, int32_t index, int32_t focused, int32_t invalidateOnly);
@@ -130,26 +107,24 @@ void paint_item(DrawList* list, int32_t index, int32_t focused, int32_t invalida
         if (!draw_run_lines(list, d)) draw_text_of(d->text, &d->attr, x, y);
         break;
     case kKindImg:
-    case kKindObject: {
-        ObjectPart* op = d->type == kKindObject ? GetObjectData(d) : nullptr;
-        if (op && !op->showAsImage && ObjectShowsInstance(op->pluginInfo))
-            ObjectDraw(op->pluginInfo, x, y, d->width, d->height, list->viewX, list->scrollY);
-        else
-            draw_picture(d, x, y);
-        if (focused && (d->flags & kDrawFocusable)) TVDrawBox(x, y, d->width, d->height, 0x1, 0);
+    case kKindObject:
+    case kKindButton:
+    case kKindReset:
+    case kKindSubmit:
+    case kKindButtonBox:
+        // Pictures, objects (their plug-in's content or the placeholder) and image-like buttons.
+        ImagePaint(list, d, x, y, focused ? uint32_t(kPaintFocused) : 0u, 0);
         break;
-    }
     case kKindHighlight:
         // The focused link is framed on every line it takes.
         if (focused) frame_link_lines(list, d->linkElement);
         break;
     case kKindInput:
-    case kKindSelect:
-    case kKindButtonBox: {
+    case kKindSelect: {
         uint32_t flags = 0x4 | (focused ? 0x1u : 0u) | (d->flags & kDrawDisabled ? 0x40u : 0u);
         TVDrawBox(x, y, d->width, d->height, flags, 0);
         TVDrawClip(x + 1, y + 1, d->width - 2, d->height - 2);
-        draw_text_of(d->type == kKindButtonBox ? d->text : d->value, &d->attr, x + 3, y + 2);
+        draw_text_of(d->value, &d->attr, x + 3, y + 2);
         TVDrawRestore();
         break;
     }

@@ -73,6 +73,7 @@ void clear_list(UIContext* ui, UIWindow* w) {
 void close_card_window(UIContext* ui, int32_t index) {
     UIWindow* w = &ui->windows[index];
     uint32_t id = w->id;
+    DrawListStopObjects(list_of(w)); // records its history keeps stay, their instances stopped
     clear_list(ui, w);
     if (w->drawList) DrawListFree(list_of(w));
     w->drawList = 0;
@@ -92,6 +93,10 @@ int32_t run_layout(UIContext* ui, int32_t index, uint32_t docVars, uint32_t card
 // (the record's card state is kept for the next one), -1 when nothing could be laid out.
 int32_t layout_window(UIContext* ui, int32_t index, const UIHistoryRecord* r, int32_t n) {
     UIWindow* w = &ui->windows[index];
+    // Another page in the window: the objects of the one left stop (those its history keeps
+    // would play on); the same page laid out again keeps them running.
+    if (w->deckMID != r->deck || w->cardWord != r->cardWord || w->context != r->context)
+        DrawListStopObjects(list_of(w));
     clear_list(ui, w);
     if (ui->shownCount == n && n == 1) UIMemResetReserve(0);
     release_word(&w->docVarsMID);

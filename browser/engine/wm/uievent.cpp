@@ -16,6 +16,7 @@
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/reload_focused.h"
+#include "browser/engine/fugu/uiobject.h"
 #include "browser/engine/mem/uimemory.h"
 #include "browser/engine/wm/softkeys.h"
 #include "browser/engine/wm/uipopup.h"
@@ -532,6 +533,13 @@ Route route(const BrowserEvent* event) {
         return r;
     case 16: // the draw list's command entry: taken without effect
         r.result = 1;
+        return r;
+    case 129: // a plug-in's instance reports: its object fails and shows its fallback
+        r.result = ObjectHandleEvent(type, uint32_t(code), top_is_card() ? top_list() : nullptr);
+        if (r.result == 1) {
+            UICardPaint(top_list(), -1, -1, nullptr, 1);
+            r.finish = true;
+        }
         return r;
     case 2: // a digit character comes back as its key
         if (code >= '0' && code <= '9') {

@@ -129,6 +129,25 @@ TEST_F(HttpRoad, Http10KeepAlive) {
     EXPECT_EQ(HttpOpenConnections(), 1);
 }
 
+// What Python's http.server (an HTTP/1.0 server) sends, read back: a file without a Connection
+// header and an error page with "Connection: close" both carry one "close", and their
+// connections go.
+TEST_F(HttpRoad, Http10AnswersOfARealServerCloseOnce) {
+    const struct {
+        const char* path;
+        int32_t status;
+        const char* body; // its start
+    } rows[] = {{"/index.html", 200, "served"}, {"/missing.html", 404, "<!DOCTYPE"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.path);
+        Outcome o = fetch(std::string("http://127.0.0.1:8090") + r.path);
+        EXPECT_EQ(o.status, r.status);
+        EXPECT_EQ(o.body.substr(0, strlen(r.body)), r.body);
+        EXPECT_TRUE(has_header(o.headers, "Connection: close")) << o.headers;
+        EXPECT_EQ(HttpOpenConnections(), 0);
+    }
+}
+
 // An origin cannot speak for a proxy on a direct connection.
 TEST_F(HttpRoad, DirectConnectionsDropProxyHeaders) {
     Outcome o = fetch(kPeer + "/proxyheaders");

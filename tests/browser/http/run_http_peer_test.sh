@@ -18,6 +18,9 @@ openssl x509 -in "$dir/ca.pem" -outform DER -out "$dir/ca.der"
 echo served > "$dir/index.html"
 python3 "$here/http_script_peer.py" 8080 "$dir/peer.log" > "$dir/peer.out" 2>&1 < /dev/null &
 pids="$pids $!"
+# Python's own http.server (it answers HTTP/1.0) on 127.0.0.1:8090, serving the directory.
+python3 -m http.server 8090 --bind 127.0.0.1 --directory "$dir" > "$dir/http_server.log" 2>&1 < /dev/null &
+pids="$pids $!"
 cd "$dir"
 serve() { # port cert [options]
     port=$1 cert=$2
@@ -40,7 +43,7 @@ serve 4446 wildcard
 serve 4447 lookalike
 serve 4448 noname
 # tinyproxy on 127.0.0.1:8888 when it is installed (the proxy cases skip without it).
-ports="8080 4431 4432 4440 4441 4442 4443 4444 4445 4446 4447 4448 4449"
+ports="8080 8090 4431 4432 4440 4441 4442 4443 4444 4445 4446 4447 4448 4449"
 if command -v tinyproxy >/dev/null 2>&1; then
     printf 'Port 8888\nListen 127.0.0.1\nTimeout 60\nLogFile "%s"\nLogLevel Info\nMaxClients 10\nAllow 127.0.0.1\n' \
         "$dir/tinyproxy.log" > "$dir/tinyproxy.conf"

@@ -16,6 +16,7 @@
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/request/cookie.h"
 #include "browser/framework/common/nq_mid_utils.h"
+#include "ruda/klvn/devlayer/devlayer.h"
 #include "browser/framework/common/nq_timeutil.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/prov/config/nq_config.h"
@@ -58,11 +59,14 @@ void set_cookies(const char* url, std::initializer_list<const char*> values) {
     NqMidUnref(u);
 }
 
-// The Cookie header a request for the URL carries ("" for none).
+// The Cookie header a request for the URL carries ("" for none); adding it trips no check of
+// the heap's (a URL without cookies included).
 std::string cookie_header(const char* url) {
     NqMID* u = NqMidFromCString(url, 0);
     NqMID* h = MimeHeaderNew();
+    const uint32_t asserts = DevAssertCount();
     CookieAddHeader(u, h);
+    EXPECT_EQ(DevAssertCount(), asserts) << url;
     char* text = nullptr;
     std::string out;
     if (MimeHeaderGetString(h, kCookie, &text) > 0 && text) out = text;

@@ -32,17 +32,18 @@ void fetch(NqMID* ctx, NqMID* url, const char* page) {
     RequestAction record;
     nq_memset(&record, 0, sizeof record);
     record.request.requestType = kRequestGet;
+    // The record's references pass to the request it starts (its end releases them): one of
+    // its own on the caller's URL, and the Referer.
+    GlueMemRetain(url);
     record.request.urlMID = ptr_word(url);
-    NqMID* refererMID = nullptr;
-    if (page[0] && BrowserRefererFor(page, target, referer, kUrlMax)) {
-        refererMID = GlueMemNewFromBytes(referer, int32_t(nq_strlen(referer)) + 1);
-        record.request.refererMID = ptr_word(refererMID);
-    }
+    if (page[0] && BrowserRefererFor(page, target, referer, kUrlMax))
+        record.request.refererMID =
+            ptr_word(GlueMemNewFromBytes(referer, int32_t(nq_strlen(referer)) + 1));
     record.block = ptr_word(&kPrefetchBlock);
     NqNetProxyInstance* proxy = BrowserSelectProxy(ctx, url);
     record.proxy = ptr_word(proxy);
-    TVNetStart(&record); // the block table gives its reference back with the reply
-    if (refererMID) GlueMemRelease(refererMID);
+    // The block table gives the action's reference back with the reply.
+    if (!TVNetStart(&record)) RequestParamsRelease(&record.request);
     if (proxy) ProxyRelease(proxy);
 }
 

@@ -121,9 +121,11 @@ void BrowserProvisioningBoot() {
     NqNetProxyInstance* proxy = ProxyFindByUrl(text_of(url));
     if (proxy) ProxyAddRef(proxy);
     record.proxy = ptr_word(proxy);
-    NqMID* action = TVNetStart(&record);
-    if (!action && current) NavContextRelease(current);
-    GlueMemRelease(url);
+    NqMID* action = TVNetStart(&record); // a started request took the URL over
+    if (!action) {
+        if (current) NavContextRelease(current);
+        GlueMemRelease(url);
+    }
     if (proxy) ProxyRelease(proxy);
 }
 

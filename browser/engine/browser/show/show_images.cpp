@@ -223,11 +223,13 @@ uint32_t BrowserLoadImage(uint32_t url, uint32_t icon, int32_t fetchNow, int32_t
         GlueMemRelease(full);
         return 0;
     }
+    // A started request took the record's URL and Referer over (its end releases them); the
+    // item keeps a reference of its own on the URL.
     NqMID* action = TVNetStart(&record);
-    if (referer) GlueMemRelease(referer);
     if (action) keep_url(item, full);
-    GlueMemRelease(full);
     if (!action) {
+        if (referer) GlueMemRelease(referer);
+        GlueMemRelease(full);
         if (ShowCounters* c = ShowCountersOf(context)) c->imageRequestCount--;
         undo_count(context);
         return *status = 8, 0;

@@ -205,7 +205,7 @@ uint32_t ShowLoadStyleSheet(const char* relativeUrl, int32_t fetch, int32_t* sta
     record.block = ptr_word(&kSheetHandlers);
     record.navContextMID = s->shownContext;
     record.controlFlags = 0x02; // the engine's own
-    NqMID* action = TVNetStart(&record);
+    NqMID* action = TVNetStart(&record); // a started request took the URL over
     if (!action) {
         GlueMemRelease(url);
         *status = 8;

@@ -425,8 +425,10 @@ int32_t collect(Cookie* c, void* data) {
         int32_t cap = m->capacity ? m->capacity * 2 : 8;
         Cookie* grown = static_cast<Cookie*>(NqMalloc(sizeof(Cookie) * size_t(cap)));
         if (!grown) return 0;
-        if (m->items) memcpy(grown, m->items, sizeof(Cookie) * size_t(m->count));
-        NqFree(m->items);
+        if (m->items) {
+            memcpy(grown, m->items, sizeof(Cookie) * size_t(m->count));
+            NqFree(m->items);
+        }
         m->items = grown;
         m->capacity = cap;
     }
@@ -463,10 +465,7 @@ void CookieAddHeader(NqMID* url, NqMID* headers) {
         d = strchr(d, '.');
         if (d) d++;
     }
-    if (m.count == 0) {
-        NqFree(m.items);
-        return;
-    }
+    if (m.count == 0) return; // nothing was collected, so no list was made
     // Longer paths first; equal ones keep their order.
     for (int32_t i = 1; i < m.count; i++) {
         Cookie c = m.items[i];

@@ -105,13 +105,16 @@ bool start(int32_t reload, NqMID* url, bool root, NqMID* post) {
     if (slot < 0 || !url) return false;
     RequestAction record;
     memset(&record, 0, sizeof record);
+    // The record's references pass to the request it starts (its end releases them): its own
+    // on the caller's URL and post data, and the header list.
+    NqMidRef(url);
     record.request.urlMID = ptr_word(url);
     record.request.cacheFlags = 1; // past the cache: the point is a new copy
-    NqMID* headers = nullptr;
     if (post) {
         record.request.requestType = kRequestPost;
+        NqMidRef(post);
         record.request.bodyMID = ptr_word(post);
-        headers = MimeHeaderNew();
+        NqMID* headers = MimeHeaderNew();
         MimeHeaderSetString(headers, kHeaderContentType, "application/x-www-form-urlencoded");
         record.request.headerMID = ptr_word(headers);
     }
@@ -121,9 +124,9 @@ bool start(int32_t reload, NqMID* url, bool root, NqMID* post) {
     NqMidRef(url);
     gFetches[slot] = {reinterpret_cast<NqMID*>(1), reload, root, url}; // taken while starting
     NqMID* action = TVNetStart(&record);
-    if (headers) MimeHeaderFree(headers);
     if (proxy) ProxyRelease(proxy);
     if (!action) {
+        RequestParamsRelease(&record.request);
         fetch_free(slot);
         return false;
     }

@@ -126,7 +126,6 @@ inline NqMID* hold_fetch(const RequestAction* record) {
         memcpy(a.get(), record, sizeof(RequestAction));
         a->destroyEvent = destroy;
         a->proxy = 0;
-        RequestParamsAddRef(&a->request);
     }
     NqMID* url = word_ptr<NqMID>(record->request.urlMID);
     fetches().push_back({action, static_cast<const char*>(NqMidGetPtr(url)),

@@ -195,6 +195,53 @@ TEST_F(Replaced, PictureSizes) {
     EXPECT_EQ(std::count(asked().begin(), asked().end(), "http://h/d/none.png"), 2);
 }
 
+// A picture laid out without its load (pictures not fetched during layout) starts it
+// afterwards: the data there at once is decoded at the box's size; a picture that does not
+// decode marks the box broken and is never asked for again; a type that is no picture, or a
+// built-in icon, starts nothing; a box holding its picture is not fetched twice.
+TEST_F(Replaced, APictureLaidOutWithoutItsLoadStartsItAfterwards) {
+    serve("junk.png", "no picture in these bytes");
+    serve("t.txt", "words", "text/plain");
+    const struct {
+        const char* img;
+        const char* url; // asked once by the start, or null
+        int32_t result;
+        bool decoded;
+        uint8_t loadState;
+    } cases[] = {
+        {"<img src=\"a.png\" alt=\"a\"/>", "http://h/d/a.png", 2, true, 1},
+        {"<img src=\"junk.png\" alt=\"j\"/>", "http://h/d/junk.png", 2, false, 4},
+        {"<img src=\"t.txt\" alt=\"t\"/>", "http://h/d/t.txt", 0, false, 3},
+        {"<img localsrc=\"star1\" src=\"a.png\"/>", nullptr, 0, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.img);
+        LayoutRequest r{};
+        r.window = ptr_word(window_);
+        r.optionA = 1; // pictures are not fetched while laying out
+        ASSERT_EQ(lay_out(page(c.img), 1, 176, &r), 1);
+        asked().clear();
+        Drawable* d = item(kKindImg);
+        ASSERT_TRUE(d);
+        ImagePart* ip = GetImageData_(d);
+        const bool icon = c.url == nullptr;
+        EXPECT_EQ(ip->imageMID != 0, icon) << "laid out without its picture";
+        EXPECT_EQ(ImageStartLoad(d, &doc_, ptr_word(window_)), c.result);
+        EXPECT_EQ(asked(), c.url ? std::vector<std::string>{c.url} : std::vector<std::string>{});
+        if (!icon) {
+            EXPECT_EQ(ip->context != 0, c.decoded);
+            EXPECT_EQ(ip->imageMID != 0, c.decoded);
+            EXPECT_EQ(ip->loadState, c.loadState);
+            EXPECT_EQ((d->flags & kDrawSuppressed) != 0, c.loadState == 4) << "broken";
+        }
+        if (c.result == 2) {
+            EXPECT_EQ(ImageStartLoad(d, &doc_, ptr_word(window_)), 0) << "started once";
+            EXPECT_EQ(asked().size(), 1u);
+        }
+    }
+    EXPECT_EQ(ImageStartLoad(nullptr, &doc_, ptr_word(window_)), 0);
+}
+
 // A reflow sizes the same box again: the picture, its decoded instance and the label are
 // replaced, not added; freeing the list gives every handle back.
 TEST_F(Replaced, PictureSizedAgain) {

@@ -11,6 +11,7 @@
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/slave/nav_slave.h"
 #include "browser/engine/framework/compiler/compiler.h"
+#include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/util/vars.h"
 #include "browser/engine/framework/wbxml/wml.h"
 #include "browser/engine/browser/events/page_record.h"
@@ -310,6 +311,18 @@ NqMID* record_fetch(const RequestAction* record) {
     return nullptr;
 }
 
+// A start that takes the record over as the request layer does (the action holds the record's
+// references until its end); the proxy stays the caller's.
+std::vector<NqMID*> gTakenFetches;
+NqMID* take_fetch(const RequestAction* record) {
+    record_fetch(record);
+    NqMID* action = RequestActionNew();
+    memcpy(NqMidGetPtr(action), record, sizeof *record);
+    static_cast<RequestAction*>(NqMidGetPtr(action))->proxy = 0;
+    gTakenFetches.push_back(action);
+    return action;
+}
+
 TEST_F(NavEvents, TheHeadsNextLinksAreFetchedInTheBackground) {
     show(R"(<card id="c"><p>c</p></card>)");
     open(R"(<head><link rel="next" href="p2.wml"/><link rel="prev" href="p0.wml"/>)"
@@ -322,6 +335,24 @@ TEST_F(NavEvents, TheHeadsNextLinksAreFetchedInTheBackground) {
     EXPECT_EQ(gFetches, (std::vector<std::string>{
                             "http://h.example/d/p2.wml http://h.example/d/deck.wml",
                             "http://h.example/top/p3.wml http://h.example/d/deck.wml"}));
+    // Started: the requests own their URLs and Referers until they end.
+    gTakenFetches.clear();
+    glue_standin_set_net(take_fetch, nullptr);
+    NavPrefetchNext(current(), &doc_);
+    glue_standin_set_net(nullptr, nullptr);
+    ASSERT_EQ(gTakenFetches.size(), 2u);
+    const char* urls[] = {"http://h.example/d/p2.wml", "http://h.example/top/p3.wml"};
+    for (size_t i = 0; i < 2; i++) {
+        NqMID* action = gTakenFetches[i];
+        const RequestParams p = static_cast<RequestAction*>(NqMidGetPtr(action))->request;
+        for (uint32_t word : {p.urlMID, p.refererMID}) {
+            NqMID* m = word_ptr<NqMID>(word);
+            ASSERT_TRUE(m && NqMidIsValid(m) && NqMidGetRefs(m) > 0) << urls[i];
+        }
+        EXPECT_EQ(mid_text(word_ptr<NqMID>(p.urlMID)), urls[i]);
+        EXPECT_EQ(mid_text(word_ptr<NqMID>(p.refererMID)), "http://h.example/d/deck.wml");
+        RequestRelease(action); // the request's end gives them back
+    }
 }
 
 // The page record of the shown page: its URL, the card title cut to 15 characters, its loaded

@@ -15,6 +15,8 @@
 #include "browser/engine/framework/request/action_set.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_keys.h"
+#include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/fugu/uiobject.h"
 #include "browser/engine/mem/uimemory.h"
 #include "browser/engine/plugin/plugin.h"
@@ -51,7 +53,9 @@ void rec_stop(uint32_t, uint32_t, uint32_t record) {
 void rec_show(uint32_t, uint32_t, uint32_t record) {
     g_calls.push_back("show " + std::to_string(record != 0));
 }
-void rec_close(uint32_t, uint32_t) {}
+void rec_close(uint32_t instance, uint32_t) {
+    g_calls.push_back("close " + std::to_string(instance));
+}
 void rec_activate(uint32_t, uint32_t, uint32_t) {
     g_calls.push_back("activate");
 }
@@ -185,7 +189,8 @@ TEST_F(ObjectLoads, HeaderParametersReachTheObjectsParameters) {
         const char* name; // null: none
         const char* charset;
     } cases[] = {
-        {"attachment; filename=\"a.txt\"", "text/plain; name=b.txt", "http://h/c.txt", "a.txt", nullptr},
+        {"attachment; filename=\"a.txt\"", "text/plain; name=b.txt", "http://h/c.txt", "a.txt",
+         nullptr},
         {"inline", "text/plain; charset=utf-8; name=b.txt", "http://h/c.txt", "b.txt", "utf-8"},
         {nullptr, "text/plain", "http://h/c.txt", "http://h/c.txt", nullptr},
         {nullptr, "text/plain", nullptr, nullptr, nullptr},
@@ -196,7 +201,8 @@ TEST_F(ObjectLoads, HeaderParametersReachTheObjectsParameters) {
         owner()->loads = 1;
         NqMID* a = action_for(r);
         NqMID* h = headers(c.type);
-        if (c.disposition) MimeHeaderSetString(h, MimeHeaderNameToId("Content-Disposition"), c.disposition);
+        if (c.disposition)
+            MimeHeaderSetString(h, MimeHeaderNameToId("Content-Disposition"), c.disposition);
         if (c.location) MimeHeaderSetString(h, MimeHeaderNameToId("Content-Location"), c.location);
         EXPECT_EQ(ObjectOnHeaders(a, 200, h), 1);
         MimeHeaderFree(h);
@@ -248,7 +254,8 @@ TEST_F(ObjectLoads, TheSmallQuestions) {
         EXPECT_EQ(ObjectAutoPlays(r), c.autoPlays);
         PluginInfoGet(r)->handle = 0;
     }
-    EXPECT_EQ(ObjectIsLoading(0) | ObjectShowsMarkup(0) | ObjectIsPluginType(0) | ObjectAutoPlays(0), 0);
+    EXPECT_EQ(
+        ObjectIsLoading(0) | ObjectShowsMarkup(0) | ObjectIsPluginType(0) | ObjectAutoPlays(0), 0);
     EXPECT_EQ(ObjectGetPluginInfo(nullptr), 0u);
     EXPECT_EQ(ObjectDrawableCanShowInline(nullptr), 1);
     NqService_RemoveDevContent("application/x-streamed");
@@ -298,7 +305,7 @@ TEST_F(ObjectLoads, TextIsShownAndALaterPageReusesTheData) {
     EXPECT_EQ(PluginInfoGet(third)->state, kPluginFailed);
 }
 
-TEST_F(ObjectLoads, FocusVisibilityActivationAndPluginEvents) {
+TEST_F(ObjectLoads, FocusVisibilityAndActivation) {
     uint32_t a = record("http://h/a"), b = record("http://h/b");
     for (uint32_t r : {a, b}) {
         PluginInfoGet(r)->plugin = ptr_word(&kRecording);
@@ -315,17 +322,273 @@ TEST_F(ObjectLoads, FocusVisibilityActivationAndPluginEvents) {
     const std::string owner = std::to_string(ptr_word(owner_));
     EXPECT_EQ(g_calls, (std::vector<std::string>{"focus 2 " + owner, "focus 1 " + owner, "stop 1",
                                                  "show 1", "activate"}));
-    PluginList card{};
-    PluginListAppend(&card, a);
-    PluginListAppend(&card, b);
-    EXPECT_EQ(ObjectHandleEvent(128, 7, &card), 0);
-    EXPECT_EQ(PluginInfoGet(a)->state, kPluginRunning);
-    EXPECT_EQ(ObjectHandleEvent(129, 7, &card), 1);
-    EXPECT_EQ(PluginInfoGet(a)->state, kPluginFailed);
-    EXPECT_EQ(PluginInfoGet(b)->state, kPluginFailed);
     for (uint32_t r : {a, b})
         PluginInfoGet(r)->handle = 0; // the recording table holds nothing
-    PluginListRelease(&card);
+}
+
+// Object boxes of a card's list, built through the drawable calls: each holds one reference
+// on its record, as layout leaves them.
+class ObjectBoxes : public ObjectLoads {
+  protected:
+    void SetUp() override {
+        ObjectLoads::SetUp();
+        list_ = DrawListNew(176, 208);
+    }
+    void TearDown() override {
+        DrawListFree(list_);
+        glue_standin_set_net(nullptr, nullptr);
+        ObjectLoads::TearDown();
+    }
+    // A box of the kind holding the record (kind 24: a picture played by a plug-in); its index.
+    int32_t box(uint32_t kind, uint32_t record, bool asImage = false) {
+        uint32_t h = DrawableNew(nullptr, kind, 0);
+        auto* d = static_cast<Drawable*>(NqMidGetPtr(word_ptr<NqMID>(h)));
+        PluginInfoRetain(word_ptr<NqMID>(record));
+        if (ObjectPart* op = GetObjectData(d)) {
+            op->pluginInfo = record;
+            op->prepared = 1;
+            op->showAsImage = asImage ? 1 : 0;
+        } else {
+            GetImageData_(d)->pluginInfo = record;
+        }
+        DrawListAppend(list_, h);
+        return list_->count - 1;
+    }
+    // A record running on the recording table as instance `instance`.
+    uint32_t running(const char* src, uint32_t instance) {
+        uint32_t r = record(src);
+        PluginInfo* p = PluginInfoGet(r);
+        p->plugin = ptr_word(&kRecording);
+        p->handle = instance;
+        p->state = kPluginRunning;
+        return r;
+    }
+    Drawable* at(int32_t i) {
+        Drawable* d = DrawListLockItem(list_, i);
+        DrawListUnlockItem(list_, i);
+        return d;
+    }
+    DrawList* list_ = nullptr;
+};
+
+// A shown list starts each running instance once (slot 7); hiding the list stops the started
+// ones (slot 6), once; shown again they start again. A record without an instance, or an
+// object shown as a picture, is never told.
+TEST_F(ObjectBoxes, InstancesStartOnceWhileShownAndStopWhenHidden) {
+    const uint32_t a = running("http://h/a", 11), b = running("http://h/b", 12),
+                   picture = running("http://h/p", 13);
+    box(kKindObject, a);
+    box(kKindObject, record("http://h/idle"));
+    box(kKindImg, b);
+    box(kKindObject, picture, true);
+    DrawListStartObjects(list_);
+    DrawListStartObjects(list_); // already started: nothing
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"show 1", "show 1"}));
+    EXPECT_TRUE(at(0)->flags & kDrawObjectStarted);
+    EXPECT_FALSE(at(1)->flags & kDrawObjectStarted);
+    g_calls.clear();
+    DrawListSuspend(list_); // the page is hidden
+    DrawListSuspend(list_);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"stop 1", "stop 1"}));
+    g_calls.clear();
+    DrawListStartObjects(list_);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"show 1", "show 1"}));
+    // Suspended instances are not called.
+    g_calls.clear();
+    DrawListStopObjects(list_);
+    PluginInfoGet(a)->suspended = 1;
+    DrawListStartObjects(list_);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"stop 1", "stop 1", "show 1"}));
+    for (uint32_t r : {a, b, picture})
+        PluginInfoGet(r)->handle = 0;
+}
+
+// Scrolling tells each object whether its box is in the view: one scrolled out stops (its
+// inline view hidden), one scrolled in is shown again, once each; a background sound is never
+// told (it plays on whatever part of the page shows).
+TEST_F(ObjectBoxes, ScrollingHidesAndShowsTheObjectsOutOfAndIntoTheView) {
+    const uint32_t top = running("http://h/top", 61), low = running("http://h/low", 62),
+                   sound = running("http://h/s.wav", 63);
+    PluginParamListAdd(&PluginInfoGet(sound)->params, "background", "true");
+    const struct {
+        uint32_t record;
+        int16_t y;
+    } boxes[] = {{top, 10}, {low, 400}, {sound, 500}};
+    for (const auto& b : boxes) {
+        Drawable* d = at(box(kKindObject, b.record));
+        d->y = b.y;
+        d->width = 40;
+        d->height = 30;
+    }
+    list_->height = 200;
+    DrawListStartObjects(list_); // each started; where each stands is recorded
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"show 1", "show 1", "show 1"}));
+    EXPECT_EQ(PluginInfoGet(top)->visibility, kPluginShown);
+    EXPECT_EQ(PluginInfoGet(low)->visibility, kPluginHidden);
+    EXPECT_EQ(PluginInfoGet(sound)->visibility, kPluginVisibilityUnset);
+    const struct {
+        int16_t scrollY;
+        std::vector<std::string> calls;
+    } steps[] = {
+        {30, {}},                  // the top one still shows its lower part
+        {100, {"stop 1"}},         // the top one out
+        {380, {"show 1"}},         // the low one in
+        {390, {}},                 // no change
+        {0, {"show 1", "stop 1"}}, // back: the top one in, the low one out
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.scrollY);
+        g_calls.clear();
+        list_->scrollY = s.scrollY;
+        DrawListObjectsVisibility(list_);
+        EXPECT_EQ(g_calls, s.calls);
+    }
+    EXPECT_EQ(PluginInfoGet(sound)->visibility, kPluginVisibilityUnset) << "never told";
+    for (uint32_t r : {top, low, sound})
+        PluginInfoGet(r)->handle = 0;
+}
+
+// A plug-in event (type 129) fails the record of its instance among the card's objects, and
+// only that one; other types are not taken; a card without lists takes it all the same.
+TEST_F(ObjectBoxes, PluginEventsFailTheirObjectInTheCard) {
+    const uint32_t a = running("http://h/a", 21), b = running("http://h/b", 22);
+    box(kKindObject, a);
+    box(kKindImg, b);
+    EXPECT_EQ(ObjectHandleEvent(128, 22, list_), 0);
+    EXPECT_EQ(PluginInfoGet(b)->state, kPluginRunning);
+    EXPECT_EQ(ObjectHandleEvent(129, 22, list_), 1);
+    EXPECT_EQ(PluginInfoGet(b)->state, kPluginFailed);
+    EXPECT_EQ(PluginInfoGet(a)->state, kPluginRunning);
+    EXPECT_EQ(ObjectHandleEvent(129, 99, list_), 1);
+    EXPECT_EQ(ObjectHandleEvent(129, 21, nullptr), 1);
+    EXPECT_EQ(PluginInfoGet(a)->state, kPluginRunning);
+    EXPECT_FALSE(ObjectShowsInstance(b)) << "a failed object shows its fallback";
+    for (uint32_t r : {a, b})
+        PluginInfoGet(r)->handle = 0;
+}
+
+// The requests the engine starts, answered by the test: URL and reload bit. The action takes
+// the record over as RequestStart does (its references pass to the action).
+std::vector<std::pair<std::string, int32_t>> g_starts;
+std::vector<NqMID*>* g_started = nullptr;
+NqMID* start_hook(const RequestAction* record) {
+    NqMID* action = RequestActionNew();
+    memcpy(NqMidGetPtr(action), record, sizeof *record);
+    g_starts.emplace_back(
+        static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(record->request.urlMID))),
+        record->request.cacheFlags);
+    g_started->push_back(action);
+    return action;
+}
+
+// Reloading an object: its instance is destroyed (slot 8) with the data it had, the record is
+// idle and its data is fetched again past the cache, even when the context's loads already
+// hold it (they kept the old data, and the object stayed empty); a load still in flight is not
+// started twice; an object shown as a picture, or one without a source, is not reloaded here.
+TEST_F(ObjectBoxes, ReloadDestroysTheInstanceAndFetchesAgain) {
+    g_starts.clear();
+    g_started = &actions_;
+    glue_standin_set_net(start_hook, nullptr);
+    const uint32_t r = running("http://h/o.txt", 31);
+    PluginInfoGet(r)->dataMID = text_word("old data");
+    const int32_t i = box(kKindObject, r);
+    at(i)->flags |= kDrawObjectStarted;
+    // The context's loads: this object's first load, done with its data.
+    NqMID* first = action_for(r);
+    static_cast<RequestAction*>(NqMidGetPtr(first))->status = 200;
+    const uint32_t key =
+        RequestCacheKey(kRequestGet, word_ptr<NqMID>(PluginInfoGet(r)->srcMID), nullptr);
+    RequestRetain(first);
+    NqMID* kids = word_ptr<NqMID>(owner()->kids);
+    ActionSetPut(kids, false, key, first);
+    ASSERT_TRUE(
+        ActionSetStoreData(kids, key, word_ptr<NqMID>(text_word("old data")), nullptr, false));
+
+    EXPECT_EQ(ObjectReload(at(i)), 1);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"close 31"}));
+    PluginInfo* p = PluginInfoGet(r);
+    EXPECT_EQ(p->handle, 0u);
+    EXPECT_EQ(p->state, kPluginIdle);
+    EXPECT_EQ(p->dataMID, 0u) << "the old data is not given to the new instance";
+    EXPECT_FALSE(at(i)->flags & kDrawObjectStarted);
+    ASSERT_EQ(g_starts.size(), 1u);
+    EXPECT_EQ(g_starts[0], std::make_pair(std::string("http://h/o.txt"), 1)) << "past the cache";
+    EXPECT_EQ(owner()->loads, 1);
+    EXPECT_NE(ActionSetFind(kids, key), first) << "the new load replaces the old one";
+    EXPECT_EQ(ActionSetFindData(kids, key), nullptr) << "no old data left for later pages";
+
+    // Again while that load is in flight: nothing more is started.
+    g_calls.clear();
+    EXPECT_EQ(ObjectReload(at(i)), 0);
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_EQ(g_starts.size(), 1u);
+
+    // A failed load (404) is fetched again too.
+    static_cast<RequestAction*>(NqMidGetPtr(ActionSetFind(kids, key)))->status = 404;
+    EXPECT_EQ(ObjectReload(at(i)), 1);
+    EXPECT_EQ(g_starts.size(), 2u);
+
+    const int32_t picture = box(kKindObject, running("http://h/p.png", 32), true);
+    const int32_t bare = box(kKindObject, record(nullptr));
+    EXPECT_EQ(ObjectReload(at(picture)), 0);
+    EXPECT_EQ(ObjectReload(at(bare)), 0);
+    EXPECT_EQ(ObjectReload(nullptr), 0);
+    EXPECT_EQ(g_starts.size(), 2u);
+    PluginInfoGet(ObjectGetPluginInfo(at(picture)))->handle = 0;
+}
+
+// The request of an object's data holds references of its own on what the record gave it (the
+// request layer takes the record's words over and releases them when the action ends): the
+// record keeps its source URL once the load is over.
+TEST_F(ObjectBoxes, AnObjectsRequestHoldsItsOwnReferences) {
+    g_starts.clear();
+    g_started = &actions_;
+    glue_standin_set_net(start_hook, nullptr);
+    const uint32_t r = record("http://h/o.txt");
+    NqMID* src = word_ptr<NqMID>(PluginInfoGet(r)->srcMID);
+    const int32_t uses = GlueMemGetUseCount(src);
+    NqMID* a = ObjectLoad(r, &kObjectStream, 0, 0);
+    ASSERT_NE(a, nullptr);
+    // The load ends: the context's set lets it go (and its copy of the URL), then the request
+    // layer.
+    ActionSetRemove(word_ptr<NqMID>(owner()->kids), RequestCacheKey(kRequestGet, src, nullptr));
+    EXPECT_EQ(GlueMemGetUseCount(src), uses + 1) << "the request's own reference";
+    ASSERT_EQ(actions_.back(), a);
+    actions_.pop_back();
+    RequestRelease(a);
+    EXPECT_EQ(GlueMemGetUseCount(src), uses);
+    EXPECT_STREQ(static_cast<const char*>(NqMidGetPtr(src)), "http://h/o.txt");
+}
+
+// Freeing an object box: its alternative text, picture and record references go, the
+// instance stopped first when asked; the record lives on while others hold it.
+TEST_F(ObjectBoxes, FreeingABoxGivesBackWhatItHolds) {
+    for (int32_t stop : {0, 1}) {
+        SCOPED_TRACE(stop);
+        g_calls.clear();
+        const uint32_t r = running("http://h/o", 41);
+        const int32_t i = box(kKindObject, r);
+        Drawable* d = at(i);
+        d->text = text_word("alternative");
+        NqMID* alt = word_ptr<NqMID>(d->text);
+        GlueMemRetain(alt); // watched
+        GetImageData_(d)->imageMID = text_word("picture bytes");
+        NqMID* picture = word_ptr<NqMID>(GetImageData_(d)->imageMID);
+        GlueMemRetain(picture);
+        const int32_t uses = GlueMemGetUseCount(word_ptr<NqMID>(r));
+        ObjectFree(d, stop);
+        EXPECT_EQ(d->text, 0u);
+        EXPECT_EQ(GetImageData_(d)->imageMID, 0u);
+        EXPECT_EQ(GetObjectData(d)->pluginInfo, 0u);
+        EXPECT_EQ(GlueMemGetUseCount(alt), 1);
+        EXPECT_EQ(GlueMemGetUseCount(picture), 1);
+        EXPECT_EQ(GlueMemGetUseCount(word_ptr<NqMID>(r)), uses - 1);
+        EXPECT_EQ(g_calls, stop ? std::vector<std::string>{"stop 1"} : std::vector<std::string>{});
+        GlueMemRelease(alt);
+        GlueMemRelease(picture);
+        ObjectFree(d, stop); // a second free finds nothing
+        PluginInfoGet(r)->handle = 0;
+    }
 }
 
 } // namespace

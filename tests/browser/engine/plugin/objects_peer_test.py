@@ -8,6 +8,8 @@ volume "low" and loop 3) and an object whose data is missing (404). A Python htt
 running (T plugin application/x-test-box 3), the sound playing with volume 0x4000 and 2 repeats
 (T audio 16384 2), and the missing object failed with its alternative text (T fallback). With
 "browser:disable.sound" set no sound plays; with "browser:disable.objects" nothing is fetched.
+On a long XHTML page the test service's green view shows where its object lies; scrolled past
+by the down key, no green is left on the screen (the view hidden, not left at its old place).
 
 usage: objects_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
 import functools
@@ -36,6 +38,12 @@ DECK = """<?xml version="1.0"?>
 <object data="gone.txt" type="text/plain">Missing picture</object>
 </p></card></wml>
 """
+
+LONG = ('<?xml version="1.0"?><!DOCTYPE html PUBLIC "-//WAPFORUM//DTD XHTML Mobile 1.0//EN" '
+        '"http://www.wapforum.org/DTD/xhtml-mobile10.dtd"><html xmlns="http://www.w3.org/1999/xhtml">'
+        '<head><title>Long</title></head><body><p>top</p>'
+        '<object data="thing.box" type="application/x-test-box" width="40" height="30">Box</object>'
+        + "".join(f"<p>line {i} of the long page</p>" for i in range(40)) + '</body></html>')
 
 failures = []
 
@@ -70,12 +78,15 @@ def main():
                         "synth", "0.2", "sine", "440"], check=True, capture_output=True)
         with open(os.path.join(work, "words.txt"), "w") as f:
             f.write(TEXT)
+        with open(os.path.join(work, "long.xhtml"), "w") as f:
+            f.write(LONG)
         with open(os.path.join(work, "thing.box"), "wb") as f:
             f.write(b"\x01\x02box bytes")
 
         class Handler(http.server.SimpleHTTPRequestHandler):
             extensions_map = {".wmlc": "application/vnd.wap.wmlc", ".txt": "text/plain",
-                              ".box": "application/x-test-box", ".wav": "audio/x-wav", "": "text/plain"}
+                              ".box": "application/x-test-box", ".wav": "audio/x-wav", ".xhtml": "application/xhtml+xml",
+                              "": "text/plain"}
 
             def log_message(self, *args):
                 pass
@@ -120,6 +131,21 @@ def main():
             check(green > 0.9, f"the test service's colour on {green:.2f} of its box {boxes[2]}")
             ink = share(boxes[1], lambda p: sum(p) < 200)
             check(0.02 < ink < 0.6, f"the text's ink on {ink:.2f} of its box {boxes[1]}")
+
+        # Scrolled past: the service's view goes with its object.
+        with open(os.path.join(work, "scroll"), "w") as f:
+            f.write("frame before\n" + "key down\n" * 6 + "frame after\n")
+        run(url.replace("deck.wmlc", "long.xhtml"), "--out", work, "--keys", os.path.join(work, "scroll"))
+
+        def greens(name):
+            data = subprocess.run([CONVERT, os.path.join(work, name), "-depth", "8", "rgb:-"],
+                                  capture_output=True).stdout
+            return sum(1 for i in range(0, len(data), 3)
+                       if all(abs(a - b) <= 40 for a, b in zip(data[i:i + 3], GREEN)))
+
+        shown, scrolled = greens("before.png"), greens("after.png")
+        check(shown == 40 * 30 and scrolled == 0,
+              f"the service's view: {shown} green pixels shown (1200 wanted), {scrolled} once scrolled past (0)")
 
         lines, raw = run(url, "--set", "browser:disable.sound=1")
         check(not [f for f in lines if f[1] == "audio"], f"no sound while disabled: {raw[-400:]}")

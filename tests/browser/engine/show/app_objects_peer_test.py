@@ -82,8 +82,13 @@ def main():
         class Handler(http.server.SimpleHTTPRequestHandler):
             extensions_map = {".xhtml": "application/xhtml+xml", ".txt": "text/plain", "": "text/plain"}
 
-            def log_message(self, fmt, *args):
+            # One entry per request answered: http.server logs an error answer twice through
+            # log_message (its error line, then the request line), so the request line is counted.
+            def log_request(self, code="-", size="-"):
                 gets.append(self.path)
+
+            def log_message(self, fmt, *args):
+                pass
 
         server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=work))
         threading.Thread(target=server.serve_forever, daemon=True).start()
@@ -97,9 +102,8 @@ def main():
         check(texts == [TEXT], f"the text shown inline: {texts}, served {TEXT!r}")
         fallbacks = [l.split(" ", 2)[2] for l in lines if l.startswith("fallback ")]
         check(fallbacks == ["missing alt"], f"the fallbacks: {fallbacks}")
-        # (The request road itself sends a GET answered 404 a second time, as browse fetch does.)
-        check(gets.count("/words.txt") == 1 and gets.count("/missing.txt") >= 1,
-              f"each object fetched, the text once: {gets}")
+        check(gets.count("/words.txt") == 1 and gets.count("/missing.txt") == 1,
+              f"each object fetched once: {gets}")
 
         gets.clear()
         lines, frames = run(url, work, ["--set", "browser:disable.objects=1"])

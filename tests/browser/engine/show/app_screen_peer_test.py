@@ -64,8 +64,14 @@ def main():
         subprocess.run([KANNEL, "-b", "-f", os.path.join(work, "keys.wmlc"), os.path.join(work, "keys.wml")],
                        check=True, capture_output=True)
 
+        served = []  # the paths the server answered, in order
+
         class Handler(http.server.SimpleHTTPRequestHandler):
             extensions_map = {".wmlc": "application/vnd.wap.wmlc", "": "text/plain"}
+
+            def do_GET(self):
+                served.append(self.path)
+                super().do_GET()
 
             def log_message(self, *args):
                 pass
@@ -80,6 +86,9 @@ def main():
         soft = [l for l in lines if l.startswith("softkey ")]
         check(soft and soft[0] == "softkey 0 Onward", f"the first soft key: {soft}")
         check(not any("Never" in l for l in soft), f"a noop key shown: {soft}")
+        # The run asks for the deck once: the end key the application posts when it quits
+        # starts no fetch of its own.
+        check(served == ["/keys.wmlc"], f"requests of the run: {served}")
 
         # The same card through browse page's road (a frame of its screen).
         keys = os.path.join(work, "frame.txt")

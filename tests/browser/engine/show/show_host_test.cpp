@@ -113,14 +113,55 @@ TEST_F(Show, ImageAndRequestLimits) {
 std::vector<RequestAction> gStarted;
 std::vector<std::string> gUrls;
 std::vector<std::string> gReferers; // "" for none
+// What the request layer takes over from each record it starts (its URL and Referer, with
+// their texts then), let go at the request's end as the real one does.
+struct Taken {
+    RequestParams params;
+    std::string url, referer;
+};
+std::vector<Taken> gTaken;
+std::string text_or_empty(uint32_t word) {
+    return word ? static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(word))) : "";
+}
 NqMID* start_action(const RequestAction* record) {
     gStarted.push_back(*record);
+    gTaken.push_back({record->request, text_or_empty(record->request.urlMID),
+                      text_or_empty(record->request.refererMID)});
     gUrls.push_back(static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(record->request.urlMID))));
     NqMID* referer = word_ptr<NqMID>(record->request.refererMID);
     gReferers.push_back(referer ? static_cast<const char*>(NqMidGetPtr(referer)) : "");
     NqMID* action = GlueMemAlloc(int32_t(sizeof(RequestAction)), 0);
     memcpy(NqMidGetPtr(action), record, sizeof *record);
     return action;
+}
+
+// A handle alive and holding the text.
+bool holds(uint32_t word, const std::string& text) {
+    NqMID* m = word_ptr<NqMID>(word);
+    return NqMidIsValid(m) && NqMidGetRefs(m) > 0 && text_or_empty(word) == text;
+}
+
+// The requests' ends: what they took over is still theirs until then, and the pictures of the
+// page keep their own URLs after it; the network hook goes with them.
+void end_requests() {
+    for (Taken& t : gTaken) {
+        EXPECT_TRUE(holds(t.params.urlMID, t.url)) << t.url << ": the request's URL was released";
+        if (t.params.refererMID) {
+            EXPECT_TRUE(holds(t.params.refererMID, t.referer))
+                << t.referer << ": the request's Referer was released";
+        }
+        RequestParamsRelease(&t.params);
+    }
+    gTaken.clear();
+    if (ShowState* s = ShowGetState())
+        for (int32_t i = 0; i < s->numImages; i++) {
+            NqMID* url = word_ptr<NqMID>(s->images[i].url);
+            if (url) {
+                EXPECT_TRUE(NqMidIsValid(url) && NqMidGetRefs(url) > 0)
+                    << "picture " << i << ": its URL went with the request";
+            }
+        }
+    glue_standin_set_net(nullptr, nullptr);
 }
 
 // A sheet is requested once; while it runs it answers 3; a 2xx reply hands its text to the
@@ -182,7 +223,7 @@ TEST_F(Show, StyleSheetsOfThePage) {
         GlueMemRelease(word_ptr<NqMID>(r->document.entityMID));
         GlueMemRelease(a);
     }
-    glue_standin_set_net(nullptr, nullptr);
+    end_requests();
     ShowReleasePage();
 }
 
@@ -260,7 +301,7 @@ TEST_F(Show, ImagesOfThePage) {
     GlueMemRelease(third);
     for (NqMID* a : actions) GlueMemRelease(a);
     GlueMemRelease(body);
-    glue_standin_set_net(nullptr, nullptr);
+    end_requests();
     ShowReleasePage();
 }
 
@@ -293,7 +334,7 @@ TEST_F(Show, AnImageIsCountedOncePerPage) {
     EXPECT_EQ(ShowCountersOf(c)->imageCount, 2);
     EXPECT_EQ(gUrls, (std::vector<std::string>{"http://h.example/d/a.png", "http://h.example/d/b.png"}));
     ShowAbortImageRequests();
-    glue_standin_set_net(nullptr, nullptr);
+    end_requests();
     ShowReleasePage();
 }
 
@@ -354,7 +395,7 @@ TEST_F(Show, ImageRequestsRefererAndTheCacheFirst) {
     NavContextUnlock(ctx);
     GlueMemRelease(url);
     GlueMemRelease(body);
-    glue_standin_set_net(nullptr, nullptr);
+    end_requests();
     ShowReleasePage();
     if (cacheStarted) {
         NqInitObject::TerminateToLevel(NqInitObject::kCache - 1);
@@ -397,7 +438,7 @@ TEST_F(Show, AbortedImageRequestsAreCancelled) {
     for (NqMID* a : actions)
         GlueMemRelease(a);
     glue_standin_set_net_cancel(nullptr);
-    glue_standin_set_net(nullptr, nullptr);
+    end_requests();
     ShowReleasePage();
 }
 
@@ -469,7 +510,7 @@ TEST_F(Show, AnImportArrivingLaterLaysTheCardOutAgain) {
     EXPECT_EQ(ShowStyleSheetsChanged(), 0); // the new style was built
     for (NqMID* m : {firstBody, secondBody, first, second})
         GlueMemRelease(m);
-    glue_standin_set_net(nullptr, nullptr);
+    end_requests();
     UIShow(nullptr, 0, 0);
     ShowReleasePage();
 }
@@ -509,7 +550,7 @@ TEST_F(Show, TheLastSheetFailingStillLaysOutWhatArrived) {
     EXPECT_EQ(top_text_colour(), 0x0000FFu);
     for (NqMID* m : {firstBody, secondBody, first, second})
         GlueMemRelease(m);
-    glue_standin_set_net(nullptr, nullptr);
+    end_requests();
     UIShow(nullptr, 0, 0);
     ShowReleasePage();
 }

@@ -20,6 +20,10 @@
 #include "browser/framework/net/cache/nq_cache.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/storage/db/nq_db.h"
+#include "browser/engine/framework/net/nq_net_proxy_instance.h"
+#include "browser/engine/framework/request/request_action.h"
+#include "browser/framework/net/nq_net_sinks.h"
+#include "browser/framework/net/nq_net_timer.h"
 #include "tests/browser/apps/snapshot/snapshot_pages.h"
 #include "tests/browser/net/net_layer_fixture.h"
 
@@ -448,6 +452,44 @@ TEST_F(SnapshotCache, ARefreshFetchesThePageAndItsPlaceholdersAgain) {
     saved_pages::hold_fetches(false);
     EXPECT_EQ(usedBytes(), 0);
     EXPECT_EQ(usedEntries(), 0);
+}
+
+// A refresh on the real request road: the fetch of a page saved from a post is given its own
+// references on the URL and the post data and a header list of its own, all let go at the
+// request's end (it fails here, no proxy being provisioned). The application's post data stays
+// and a second refresh sends it again; the handle checks see no second release.
+TEST_F(SnapshotCache, ARefreshOnTheRequestRoadLetsGoOnlyWhatItGave) {
+    NetTimerInit();
+    ProxyModuleStart();
+    ReqManSinkStart();
+    ReqManStart();
+    ASSERT_TRUE(ReqManGetAvailable());
+    new_asserts();
+    uint32_t posted = newPage("http://h/form", NqMidFromCString("a=1", 0));
+    int32_t status = -1;
+    NqMID* pm = SnapshotSave(posted, false, keep(mid("http://h/form")), nullptr, 0,
+                             keep(mid("doc")), 1, 0, 0, &status);
+    ASSERT_NE(pm, nullptr);
+    const std::string url = take(pm);
+    const std::string saved = bodyAt(url);
+    for (int32_t round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        int32_t requests = 0;
+        ASSERT_TRUE(SnapshotReload(url.c_str(), &requests));
+        EXPECT_EQ(requests, 1);
+        drain();
+        wait(10);
+        EXPECT_EQ(new_asserts(), 0u) << "a handle released after the request freed it";
+        EXPECT_TRUE(NqMidIntegrityCheck());
+        EXPECT_EQ(bodyAt(url), saved) << "a failed refresh keeps the saved copy";
+        EXPECT_EQ(take(SnapshotFrameworkGetPostData(posted)), "a=1");
+    }
+    SnapshotDelete(posted);
+    ReqManStop();
+    ReqManSinkStop();
+    drain();
+    ProxyModuleStop();
+    NetTimerStop();
 }
 
 } // namespace

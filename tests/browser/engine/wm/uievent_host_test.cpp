@@ -2,14 +2,22 @@
 // or task it runs and what it posts back to the engine.
 #include "tests/browser/engine/show/show_fixture.h"
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/show/show.h"
+#include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/framework/request/request_action.h"
+#include "browser/engine/framework/request/action_set.h"
+#include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/sizeobj.h"
+#include "browser/engine/plugin/plugin.h"
 #include "browser/engine/wm/softkeys.h"
 #include "browser/engine/wm/uievent.h"
 
@@ -218,6 +226,152 @@ TEST_F(UIEvents, ARequiredInputIsFilledBeforeTheLinkRuns) {
     ASSERT_EQ(UISetInputText(std::to_string(input).c_str(), "Ann"), 1);
     list->focus = list->current = int16_t(link);
     RUN((std::vector<Case>{{1, '5', 1, "/x", "", 1}}));
+}
+
+// What a card's object instance is told: show, stop and close, by instance number.
+std::vector<std::string> g_told;
+uint32_t told_open(uint32_t) {
+    return 0;
+}
+int32_t told_write(uint32_t, uint32_t) {
+    return 1;
+}
+int32_t told_end(uint32_t) {
+    return 1;
+}
+void told_size(uint32_t, uint32_t, int16_t*, int16_t*, int16_t) {}
+void told_draw(uint32_t, uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}
+void told_stop(uint32_t instance, uint32_t, uint32_t) {
+    g_told.push_back("stop " + std::to_string(instance));
+}
+void told_show(uint32_t instance, uint32_t, uint32_t) {
+    g_told.push_back("show " + std::to_string(instance));
+}
+void told_close(uint32_t instance, uint32_t) {
+    g_told.push_back("close " + std::to_string(instance));
+}
+void told_activate(uint32_t, uint32_t, uint32_t) {}
+void told_focus(uint32_t, int32_t, uint32_t) {}
+const PluginOps kTold = {1,         told_open, told_write, told_end,      told_size, told_draw,
+                         told_stop, told_show, told_close, told_activate, told_focus};
+
+// A card's running object: the card shown again starts its instance once; the display
+// suspended stops it (a layout meanwhile does not start it) and its resume starts it again; a
+// plug-in event (129) for its instance fails it (its fallback shown, the card repainted), one
+// for another instance changes nothing; another page taking the window stops it before its
+// record goes.
+TEST_F(UIEvents, PluginEventsAndAnotherPageReachTheCardsObjects) {
+    g_told.clear();
+    show("<p>before <object data=\"http://127.0.0.1/o.bin\" "
+         "type=\"application/x-demo\">Alt</object></p>");
+    int32_t at = find([](Drawable* d) { return d->type == kKindObject; });
+    ASSERT_GE(at, 0);
+    DrawList* list = UICardGetDrawList();
+    Drawable* d = DrawListLockItem(list, at);
+    const uint32_t record = GetObjectData(d)->pluginInfo;
+    DrawListUnlockItem(list, at);
+    ASSERT_NE(record, 0u);
+    PluginInfo* p = PluginInfoGet(record);
+    p->plugin = ptr_word(&kTold);
+    p->handle = 9;
+    p->state = kPluginRunning;
+    UICardResume(); // the card on top again
+    UICardResume();
+    EXPECT_EQ(g_told, (std::vector<std::string>{"show 9"}));
+    // The display suspended (the browser behind another application): stopped, and not
+    // started again by a layout meanwhile; the display's resume starts it.
+    ShowSuspend(0);
+    DrawListResume(list);
+    EXPECT_EQ(g_told, (std::vector<std::string>{"show 9", "stop 9"}));
+    ShowResume();
+    EXPECT_EQ(g_told, (std::vector<std::string>{"show 9", "stop 9", "show 9"}));
+    RUN((std::vector<Case>{{129, 8, 1, "", nullptr, 1}}));
+    EXPECT_EQ(PluginInfoGet(record)->state, kPluginRunning) << "another instance's event";
+    RUN((std::vector<Case>{{129, 9, 1, "", nullptr, 1}}));
+    EXPECT_EQ(PluginInfoGet(record)->state, kPluginFailed);
+    g_told.clear();
+    show("<p>another page</p>");
+    ASSERT_FALSE(g_told.empty());
+    EXPECT_EQ(g_told.front(), "stop 9") << "stopped when the page was left";
+}
+
+// The multipart bodies the engine's object requests carried, by URL; the actions (which took
+// the records over, as RequestStart does) are released by the test.
+std::vector<std::pair<std::string, uint32_t>> g_object_requests;
+std::vector<NqMID*> g_object_actions;
+std::vector<int32_t> g_object_reloads; // the cache bit of each
+NqMID* object_start(const RequestAction* record) {
+    const char* url =
+        static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(record->request.urlMID)));
+    g_object_requests.emplace_back(url, record->request.multipart);
+    g_object_reloads.push_back(record->request.cacheFlags & 1);
+    NqMID* action = RequestActionNew();
+    memcpy(NqMidGetPtr(action), record, sizeof *record);
+    g_object_actions.push_back(action);
+    return action;
+}
+
+// An object of a page that came as a multipart asks for its data with the page's multipart
+// body, so that the request layer serves its part from it.
+TEST_F(UIEvents, AnObjectsRequestCarriesThePagesMultipartBody) {
+    g_object_requests.clear();
+    NqMID* ctx = context();
+    NavRootDoc doc = {};
+    doc.kidsMID = ptr_word(ActionSetNew());
+    RequestParams params = {};
+    params.urlMID = ptr_word(GlueMemNewFromBytes("http://127.0.0.1/p", 19));
+    NavContextPushActivation(ctx, &doc, &params, nullptr, nullptr, nullptr, nullptr, 0);
+    NqMID* body = GlueMemNewFromBytes("parts", 6);
+    RequestParams withBody = {};
+    withBody.multipart = ptr_word(body);
+    NavActivationSetRootDoc(ctx, &doc, &withBody); // the activation takes the body over
+    glue_standin_set_net(object_start, nullptr);
+    uint32_t card = 0;
+    NqMID* d =
+        deck(wml("<p><object data=\"http://127.0.0.1/o.txt\" type=\"text/plain\">Alt</object></p>"),
+             &card);
+    UIShow(records({record(ctx, 3, d, card)}), 1, 0);
+    glue_standin_set_net(nullptr, nullptr);
+    ASSERT_EQ(g_object_requests.size(), 1u);
+    EXPECT_EQ(g_object_requests[0].first, "http://127.0.0.1/o.txt");
+    EXPECT_EQ(g_object_requests[0].second, ptr_word(body));
+    EXPECT_EQ(NqMidGetRefs(body), 2) << "the activation's and the request's own";
+    for (NqMID* a : g_object_actions)
+        RequestRelease(a); // the context's set of loads keeps it until the context goes
+    g_object_actions.clear();
+}
+
+// Reloading the focused item (event 42, code 1) on a running object destroys its instance and
+// fetches its data again past the cache once its first load is over.
+TEST_F(UIEvents, ReloadingTheFocusedObjectFetchesItAgain) {
+    g_object_requests.clear();
+    g_object_reloads.clear();
+    g_told.clear();
+    glue_standin_set_net(object_start, nullptr);
+    show("<p><object data=\"http://127.0.0.1/o.bin\" type=\"application/x-demo\">Alt</object></p>");
+    ASSERT_EQ(g_object_requests.size(), 1u) << "the load the layout started";
+    const int32_t at = find([](Drawable* d) { return d->type == kKindObject; });
+    ASSERT_GE(at, 0);
+    DrawList* list = UICardGetDrawList();
+    Drawable* d = DrawListLockItem(list, at);
+    const uint32_t record = GetObjectData(d)->pluginInfo;
+    DrawListUnlockItem(list, at);
+    PluginInfo* p = PluginInfoGet(record);
+    p->plugin = ptr_word(&kTold);
+    p->handle = 11;
+    p->state = kPluginRunning;
+    static_cast<RequestAction*>(NqMidGetPtr(g_object_actions[0]))->status = 200; // it ended
+    list->focus = list->current = int16_t(at);
+    RUN((std::vector<Case>{{42, 1, 1, "", nullptr, 1}}));
+    glue_standin_set_net(nullptr, nullptr);
+    EXPECT_EQ(g_told, (std::vector<std::string>{"close 11"}));
+    EXPECT_EQ(PluginInfoGet(record)->state, kPluginIdle);
+    ASSERT_EQ(g_object_requests.size(), 2u);
+    EXPECT_EQ(g_object_requests[1].first, "http://127.0.0.1/o.bin");
+    EXPECT_EQ(g_object_reloads, (std::vector<int32_t>{0, 1})) << "the second past the cache";
+    for (NqMID* a : g_object_actions)
+        RequestRelease(a);
+    g_object_actions.clear();
 }
 
 } // namespace

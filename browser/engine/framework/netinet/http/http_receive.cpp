@@ -276,11 +276,11 @@ int32_t process_header(HttpConn* c, HttpReq* head) {
     }
     bool success = connect_success(c);
     NqMID* connection = header(c->headers, "Connection");
-    if (!success && (major == 0 || (major == 1 && minor == 0)) && !lists(connection, "Keep-Alive")) {
-        char joined[600];
-        snprintf(joined, sizeof joined, "%s%sclose", connection ? HttpText(connection) : "",
-                 connection ? ", " : "");
-        set_text(c->headers, "Connection", joined);
+    if (!success && (major == 0 || (major == 1 && minor == 0)) &&
+        !lists(connection, "Keep-Alive") && !lists(connection, "close")) {
+        // The list joins the token to what the server sent (setting the joined text again
+        // listed the server's tokens twice over).
+        set_text(c->headers, "Connection", "close");
         NqMidUnref(connection);
         connection = header(c->headers, "Connection");
     }
