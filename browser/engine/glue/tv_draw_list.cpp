@@ -14,6 +14,7 @@
 #include "browser/engine/fugu/paint_block.h"
 #include "browser/engine/fugu/paint_kinds.h"
 #include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/fugu/marquee.h"
 #include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/fugu/text_run.h"
 #include "browser/engine/glue/tv_draw.h"
@@ -31,7 +32,8 @@ const char* handle_text(uint32_t handle, int32_t* length) {
     int32_t size = GlueGetMIDSize(m);
     if (!p || size <= 0) return nullptr;
     int32_t n = 0;
-    while (n < size && p[n]) n++;
+    while (n < size && p[n])
+        n++;
     *length = n;
     return p;
 }
@@ -102,7 +104,8 @@ void frame_link_lines(DrawList* list, uint32_t link) {
         Drawable* t = DrawListLockItem(list, i);
         bool piece = t && t->type != kKindHighlight && t->linkElement == link;
         DrawListUnlockItem(list, i);
-        if (piece) paint_item(list, i, 0, 0);
+        // A piece the ticker has moved is painted as the ticker shows it.
+        if (piece && !DrawListPaintTickerPiece(list, i)) paint_item(list, i, 0, 0);
     }
 }
 
@@ -166,9 +169,19 @@ void paint_frame(DrawList* list, uint32_t flags) {
     TVDrawBox(0, 0, list->width, list->height, flags, 0);
 }
 
+// Clips of marquees and tickers, given in page pixels, on the view's canvas.
+void clip_to(DrawList* list, int32_t x, int32_t y, int32_t w, int32_t h) {
+    TVDrawClip(x - list->viewX, y - list->scrollY - list->viewY, w, h);
+}
+
+void unclip(DrawList*) {
+    TVDrawRestore();
+}
+
 // Slots in the draw list's order; the picture slot stays empty here (a box's picture is painted
 // with its colour and borders, before them).
-const DrawListPainter kPainter = {.item = paint_item, .frame = paint_frame};
+const DrawListPainter kPainter = {
+    .item = paint_item, .frame = paint_frame, .clip = clip_to, .unclip = unclip};
 
 } // namespace
 
