@@ -9,6 +9,7 @@
 
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/timers/timers.h"
+#include "browser/engine/fugu/key_group.h"
 #include "browser/engine/fugu/marquee.h"
 #include "browser/engine/wm/uitimer.h"
 #include "browser/engine/wm/wm.h"
@@ -340,16 +341,16 @@ TEST_F(Marquee, OnlyAFocusedMultiLineLinkStartsTheTicker) {
 
 // A painter recording each paint: the drawable, its x as painted, the clip it was painted in.
 struct Paint {
-    int32_t index, x;
+    int32_t index, x, focused;
     bool clipped;
     int32_t cx, cy, cw, ch;
 };
 std::vector<Paint> gPaints;
 std::vector<std::array<int32_t, 4>> gClips;
-void paint_at(DrawList* list, int32_t index, int32_t, int32_t invalidateOnly) {
+void paint_at(DrawList* list, int32_t index, int32_t focused, int32_t invalidateOnly) {
     if (invalidateOnly) return;
     Drawable* d = DrawListLockItem(list, index);
-    Paint p{index, d ? d->x : 0, !gClips.empty(), 0, 0, 0, 0};
+    Paint p{index, d ? d->x : 0, focused, !gClips.empty(), 0, 0, 0, 0};
     if (p.clipped) {
         p.cx = gClips.back()[0], p.cy = gClips.back()[1];
         p.cw = gClips.back()[2], p.ch = gClips.back()[3];
@@ -543,6 +544,58 @@ TEST_F(Marquee, AMarqueesContentIsPaintedInsideItsBox) {
         EXPECT_EQ(clip, own);
     }
     EXPECT_TRUE(text);
+}
+
+TEST_F(Marquee, AKeyGroupPaintsItsPiecesWithItsFocusAndItsMarqueeInsideTheMarqueesBox) {
+    DrawList* list = DrawListNew(176, 200);
+    ASSERT_NE(list, nullptr);
+    auto* state = new LayoutState{};
+    state->drawList = ptr_word(list);
+    state->leftEdge = 0, state->rightEdge = 176, state->curY = 5, state->lineWidth = 10;
+    ASSERT_EQ(LayoutAddFocusSpan(77, list, state, 0), 0); // the span 0, the group 1
+    auto add = [&](uint32_t kind, int16_t x, int16_t w) {
+        uint32_t h = DrawableNew(state, kind, 0);
+        EXPECT_NE(h, 0u);
+        int32_t at = DrawListAppend(list, h);
+        Drawable* d = DrawListLockItem(list, at);
+        d->x = x, d->y = 5, d->width = w, d->height = 12;
+        DrawListUnlockItem(list, at);
+        return at;
+    };
+    const int32_t text = add(kKindText, 10, 30);
+    const int32_t inside = add(kKindText, 40, 60);
+    const int32_t box = add(kKindMarquee, 40, 40);
+    state->lineWidth = 100, state->lineInfo[0] = 17, state->lineInfo[2] = 2;
+    ASSERT_EQ(LayoutCloseKeyGroup(list, state), 77u);
+    DrawListLockItem(list, inside)->flags |= kDrawInMarquee;
+    DrawListUnlockItem(list, inside);
+    MarqueePart* m = GetMarqueeData(DrawListLockItem(list, box));
+    m->covered = 1;
+    m->savedOffset = 10; // moved 10 pixels left
+    DrawListUnlockItem(list, box);
+    for (int32_t focused = 0; focused < 2; focused++) {
+        list->focus = int16_t(focused ? 1 : -1);
+        int32_t texts = 0, insides = 0;
+        for (const Paint& p : paints_of(list)) {
+            if (p.index == text) {
+                texts++;
+                EXPECT_EQ(p.focused, focused); // the group's focus state
+                EXPECT_FALSE(p.clipped);
+            } else if (p.index == inside) {
+                insides++;
+                EXPECT_EQ(p.x, 30);
+                ASSERT_TRUE(p.clipped);
+                EXPECT_EQ(p.cx, 40);
+                EXPECT_EQ(p.cw, 40);
+                EXPECT_EQ(p.cy, 5);
+                EXPECT_EQ(p.ch, 12);
+            }
+        }
+        EXPECT_EQ(texts, 1) << focused;
+        EXPECT_EQ(insides, 1) << focused; // only through its marquee
+    }
+    DrawListFree(list);
+    delete state;
 }
 
 } // namespace
