@@ -2,9 +2,9 @@
 // engine's vocabulary), each accepted one laid out in the modes of the card window, of other
 // windows and of a measured popup, into views of the fuzzed width, and its root measured with
 // ElementWidth; the card window's layout is made again reusing its blocks, and marquees and
-// the focus ticker are stepped and painted (every clip taken off again). Unknown tags, deep nesting and huge attribute values included,
-// every layout ends, leaves the draw list's boxes inside 16-bit geometry and, freed, gives back
-// every handle.
+// the focus ticker are stepped and painted (every clip taken off again). Unknown tags, deep
+// nesting and huge attribute values included, every layout ends, leaves the draw list's boxes
+// inside 16-bit geometry and, freed, gives back every handle.
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
