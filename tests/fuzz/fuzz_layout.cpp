@@ -2,9 +2,9 @@
 // engine's vocabulary), each accepted one laid out in the modes of the card window, of other
 // windows and of a measured popup, into views of the fuzzed width, and its root measured with
 // ElementWidth; the card window's layout is made again reusing its blocks, and marquees and
-// the focus ticker are stepped. Unknown tags, deep nesting and huge attribute values included,
-// every layout ends, leaves the draw list's boxes inside 16-bit geometry and, freed, gives back
-// every handle.
+// the focus ticker are stepped and painted (every clip taken off again). Unknown tags, deep
+// nesting and huge attribute values included, every layout ends, leaves the draw list's boxes
+// inside 16-bit geometry and, freed, gives back every handle.
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -27,6 +27,26 @@ namespace {
 
 using nq_fuzz::check;
 
+// A painter that only counts its clips: every clip a paint makes is taken off again.
+int32_t gClipDepth;
+void paint_item(DrawList*, int32_t, int32_t, int32_t) {}
+void paint_clip(DrawList*, int32_t, int32_t, int32_t w, int32_t h) {
+    check(w >= 0 && h >= 0);
+    gClipDepth++;
+}
+void paint_unclip(DrawList*) {
+    check(gClipDepth > 0);
+    gClipDepth--;
+}
+const DrawListPainter kCounting = {paint_item, nullptr, nullptr, paint_clip, paint_unclip};
+
+void paint(DrawList* list) {
+    DrawListSetPainter(&kCounting);
+    DrawListPaint(list, -1, -1, nullptr, 0);
+    DrawListSetPainter(nullptr);
+    check(gClipDepth == 0);
+}
+
 void lay_out(WBXMLDoc* doc, uint16_t mode, int16_t width) {
     DrawList* list = DrawListNew(width, 208);
     check(list != nullptr);
@@ -48,12 +68,23 @@ void lay_out(WBXMLDoc* doc, uint16_t mode, int16_t width) {
         }
         if (marquee) DrawListPaintGroup(list, i, 1);
     }
+    // The focus ticker on the first focusable drawable, painted while it has moved.
     list->focus = list->count > 0 ? int16_t(list->count - 1) : -1;
-    list->flags |= 0x20;
-    if (DrawListStartTicker(list, list->focus, 233))
-        for (int32_t step = 0; step < 64 && DrawListAnimate(list, 6, -1) >= 0; step++) {
+    for (int32_t i = 0; i < list->count; i++) {
+        Drawable* d = DrawListLockItem(list, i);
+        bool focusable = d && (d->flags & kDrawFocusable);
+        DrawListUnlockItem(list, i);
+        if (focusable) {
+            list->focus = int16_t(i);
+            break;
         }
-    DrawListPaint(list, -1, -1, nullptr, 0);
+    }
+    list->flags |= kDrawListAnimating;
+    if (DrawListStartTicker(list, list->focus, 233))
+        for (int32_t step = 0; step < 64 && DrawListAnimate(list, 6, -1) >= 0; step++)
+            if (step % 8 == 3) paint(list);
+    paint(list);
+    DrawListSuspend(list);
     check(list->pageHeight >= 0 && list->pageHeight <= 20000);
     for (int32_t i = 0; i < list->count; i++) {
         Drawable* d = DrawListLockItem(list, i);

@@ -1,6 +1,6 @@
 // The interface manager's timers for fuzz targets that lay out without an engine: no interface
 // timer runs (nothing is put off), the scroll settings are their defaults, and the ticker only
-// remembers that it was started.
+// remembers that it was started and stopped.
 #include "browser/engine/fugu/marquee.h"
 #include "browser/engine/wm/uitimer.h"
 
@@ -22,4 +22,8 @@ void UITickerStart(int32_t start) {
 
 int32_t UITickerRunning() {
     return gTickerRunning;
+}
+
+void UITickerStop() {
+    gTickerRunning = 0;
 }

@@ -79,6 +79,7 @@ struct Drawable {
 
 // Draw list flags.
 enum : uint32_t {
+    kDrawListAnimating = 0x20, // marquees, the focus ticker and image animations run
     kDrawListTitleWanted = 0x40, kDrawListRunning = 0x80, kDrawListFocusPlaced = 0x100,
     kDrawListRelayout = 0x400, kDrawListTitleShown = 0x2000, kDrawListNonProgressive = 0x4000,
 };
@@ -224,6 +225,8 @@ void DrawListAddAnchor(DrawList* list, uint32_t element, const char* name);
 // A background or span drawable that holds a picture is handed on after its item: the box
 // copy it keeps (picture, decoded instance, repeat mode, position, fixed flags).
 struct ElementBox;
+// `clip` narrows what is painted to a rectangle of the page (x and y in page pixels) until the
+// matching `unclip`; clips nest. A painter without them paints marquees and tickers unclipped.
 struct DrawListPainter {
     void (*item)(DrawList* list, int32_t index, int32_t focused, int32_t invalidateOnly);
     void (*frame)(DrawList* list, uint32_t flags);
@@ -231,6 +234,8 @@ struct DrawListPainter {
     // The scroll indicator: the content height, the scroll offset and the rows left below the
     // view (null: none).
     void (*scroll)(int32_t content, int32_t offset, int32_t range);
+    void (*clip)(DrawList* list, int32_t x, int32_t y, int32_t w, int32_t h);
+    void (*unclip)(DrawList* list);
 };
 void DrawListSetPainter(const DrawListPainter* painter);
 // The scroll indicator updated after a full paint: the painter's scroll slot gets the page's

@@ -12,6 +12,7 @@
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
+#include "browser/engine/fugu/marquee.h"
 #include "browser/engine/fugu/progrend.h"
 #include "browser/engine/fugu/uiobject.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -372,10 +373,17 @@ int32_t DrawListHandleEvent(DrawList* list, const BrowserEvent* event, uint32_t 
     case kKeyPrev:
     case kKeyPrevOther:
     case kKeyNext:
-    case kKeyNextOther:
+    case kKeyNextOther: {
+        const int16_t before = list->focus;
         if (!move(list, key == kKeyNext || key == kKeyNextOther)) TVReportKeyHandled(key, 1);
+        // A new focus ends the old one's ticker; the down key onto a long link starts one.
+        if (list->focus != before) {
+            DrawListResetTicker(list);
+            DrawListStartTicker(list, list->focus, int32_t(key));
+        }
         UIRequestRepaint();
         return 1;
+    }
     case kKeyPageDown:
     case kKeyPageUp: {
         int16_t page = int16_t(list->height + kLineGap - line_step(list));

@@ -43,18 +43,28 @@ bool is_back(uint32_t kind) {
 
 void paint_item(DrawList* list, int32_t index, int32_t invalidateOnly);
 
+} // namespace
+
 // A soft-key group paints the drawables it covers (after it) with its own focus state; they are
 // painted through it only.
-void paint_key_group(DrawList* list, int32_t index, int32_t count, int32_t invalidateOnly) {
-    const int32_t focused = index == list->focus;
+void DrawListPaintKey(DrawList* list, int32_t index, int32_t count, int32_t focused,
+                      int32_t invalidateOnly) {
+    if (!list) return;
     for (int32_t i = index + 1; i <= index + count && i < list->count; i++) {
         Drawable* d = DrawListLockItem(list, i);
         const bool show = d && visible(list, d) && !(d->flags & kDrawInMarquee) &&
                           d->type != kKindBgsound && d->type != kKindKeyGroup;
+        const bool marquee = d && d->type == kKindMarquee;
         DrawListUnlockItem(list, i);
-        if (show && gPainter && gPainter->item) gPainter->item(list, i, focused, invalidateOnly);
+        if (!show) continue;
+        if (marquee && !invalidateOnly)
+            DrawListPaintAnimated(list, i, focused);
+        else if (invalidateOnly || !DrawListPaintTickerPiece(list, i))
+            if (gPainter && gPainter->item) gPainter->item(list, i, focused, invalidateOnly);
     }
 }
+
+namespace {
 
 void paint_item(DrawList* list, int32_t index, int32_t invalidateOnly) {
     Drawable* d = DrawListLockItem(list, index);
@@ -65,7 +75,7 @@ void paint_item(DrawList* list, int32_t index, int32_t invalidateOnly) {
     if (const KeyGroupData* k = DrawableKeyGroup(d)) {
         const int32_t count = k->count;
         DrawListUnlockItem(list, index);
-        paint_key_group(list, index, count, invalidateOnly);
+        DrawListPaintKey(list, index, count, index == list->focus, invalidateOnly);
         return;
     }
     bool show = d && visible(list, d) && d->type != kKindBgsound;
@@ -78,9 +88,12 @@ void paint_item(DrawList* list, int32_t index, int32_t invalidateOnly) {
     }
     const ElementBox* box = show ? DrawableBox(d) : nullptr;
     bool picture = box && (box->image || box->context);
+    // The focused link's pieces show where its ticker has moved them.
+    if (show && !invalidateOnly && DrawListPaintTickerPiece(list, index)) show = false;
     if (show && gPainter && gPainter->item)
         gPainter->item(list, index, index == list->focus, invalidateOnly);
-    if (picture && gPainter && gPainter->picture) gPainter->picture(list, index, box, invalidateOnly);
+    if (picture && gPainter && gPainter->picture)
+        gPainter->picture(list, index, box, invalidateOnly);
     DrawListUnlockItem(list, index);
 }
 
@@ -131,7 +144,6 @@ void jump_to_fragment(DrawList* list) {
 
 } // namespace
 
-
 void DrawListSetPainter(const DrawListPainter* painter) {
     gPainter = painter;
 }
@@ -148,12 +160,18 @@ uint32_t DrawListPaintFrame(DrawList* list, int32_t focused, int32_t pressed, in
     if (!list || list->frameStyle == 0) return 0;
     uint32_t flags;
     switch (list->frameStyle) {
-    case 2: case 3: case 5: flags = 0x40000; break;
+    case 2:
+    case 3:
+    case 5:
+        flags = 0x40000;
+        break;
     case 7:
         if (!nested) return 0;
         flags = 0x200000;
         break;
-    default: flags = 0x4; break;
+    default:
+        flags = 0x4;
+        break;
     }
     if (focused) flags |= 0x1;
     if (pressed) flags |= 0x1000;
@@ -162,14 +180,16 @@ uint32_t DrawListPaintFrame(DrawList* list, int32_t focused, int32_t pressed, in
     return flags;
 }
 
-void DrawListPaint(DrawList* list, int32_t first, int32_t second, const void*, int32_t invalidateOnly) {
+void DrawListPaint(DrawList* list, int32_t first, int32_t second, const void*,
+                   int32_t invalidateOnly) {
     if (!list) return;
     jump_to_fragment(list);
-    if (list->flags & kDrawListRunning) return; // painting disabled
+    if (list->flags & kDrawListRunning) return;   // painting disabled
     if (!list->items || list->count == 0) return; // no paint arrays: nothing to paint
     if (first >= 0 && first < list->count) {
         paint_item(list, first, invalidateOnly);
-        if (second != first && second >= 0 && second < list->count) paint_item(list, second, invalidateOnly);
+        if (second != first && second >= 0 && second < list->count)
+            paint_item(list, second, invalidateOnly);
         return;
     }
     if (invalidateOnly && (list->blinkPhase & kBlinkPass)) { // a blink tick: the blinking texts
@@ -223,12 +243,13 @@ void DrawListPaintScrollBar(DrawList* list, uint32_t flags) {
 
 void DrawListSuspend(DrawList* list) {
     if (!list) return;
-    list->flags &= ~0x20u; // animations stop
+    DrawListStopAnimations(list);
     DrawListStopObjects(list); // and so do the page's plug-ins (a background sound ends)
 }
 
 void DrawListResume(DrawList* list) {
     if (!list) return;
+    DrawListStartAnimations(list);
     list->savedTimer = 0;
     DrawListStartObjects(list);
     // The redisplay request, unless the list's progressive rendering is off.
@@ -268,7 +289,8 @@ void DrawListAddAnchor(DrawList* list, uint32_t element, const char* name) {
         GlueMemRelease(text);
         return;
     }
-    auto* a = reinterpret_cast<Anchor*>(static_cast<uint8_t*>(NqMidGetPtr(mid(list->anchors))) + size);
+    auto* a =
+        reinterpret_cast<Anchor*>(static_cast<uint8_t*>(NqMidGetPtr(mid(list->anchors))) + size);
     a->element = element;
     a->name = ptr_word(text);
 }

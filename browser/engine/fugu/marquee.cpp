@@ -12,6 +12,7 @@
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
+#include "browser/engine/fugu/progrend.h"
 #include "browser/engine/wm/uitimer.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
@@ -296,7 +297,7 @@ int32_t MarqueeStart(DrawList* list, const LayoutNode* element, LayoutState* sta
 void MarqueeStartTimer(DrawList* list, int32_t index) {
     Drawable* d = DrawListLockItem(list, index);
     MarqueePart* m = GetMarqueeData(d);
-    if (m && m->running && !m->timer && m->delay) {
+    if (m && m->running && !m->timer && m->delay && (list->flags & kDrawListAnimating)) {
         // A refused timer (the marquee limit or a full timer list) leaves it still: it is still
         // painted and owns no timer that a later stop could cancel.
         m->timer = TimerStartFunc(m->delay, kMarqueeTimerFunc, uint32_t(index));
@@ -352,8 +353,8 @@ int32_t DrawListAnimate(DrawList* list, int32_t step, int32_t index) {
         // still pending is its own and goes, so that it never holds two.
         if (m->timer) TimerCancel(m->timer);
         m->timer = 0;
-        if (!m->running) {
-            DrawListUnlockItem(list, index);
+        if (!m->running || !(list->flags & kDrawListAnimating)) {
+            DrawListUnlockItem(list, index); // stopped, or suspended until started again
             return -1;
         }
         int32_t slot = 0;
@@ -456,27 +457,116 @@ int32_t DrawListPaintGroup(DrawList* list, int32_t index, int32_t measure) {
 
 void DrawListPaintAnimated(DrawList* list, int32_t index, int32_t) {
     if (!list) return;
+    const DrawListPainter* p = DrawListGetPainter();
     Ticker own = save(list);
     Drawable* d = DrawListLockItem(list, index);
     MarqueePart* m = GetMarqueeData(d);
     if (m) swap_in(list, m);
+    // A marquee's content shows only inside its box (and the view).
+    bool clipped = false;
+    if (m && p && p->clip && p->unclip) {
+        int32_t left = d->x > list->viewX ? d->x : list->viewX;
+        int32_t right = d->x + d->width;
+        if (right > list->viewX + list->width) right = list->viewX + list->width;
+        int32_t top = d->y > list->scrollY ? d->y : list->scrollY;
+        int32_t bottom = d->y + d->height;
+        if (bottom > list->scrollY + list->height) bottom = list->scrollY + list->height;
+        if (right < left) right = left;
+        if (bottom < top) bottom = top;
+        p->clip(list, left, top, right - left, bottom - top);
+        clipped = true;
+    }
     DrawListUnlockItem(list, index);
     DrawListPaintGroup(list, index, 0);
+    if (clipped) p->unclip(list);
     restore(list, own);
 }
 
-void DrawListPaintKey(DrawList* list, int32_t index, int32_t count, int32_t focused) {
+bool DrawListPaintTickerPiece(DrawList* list, int32_t index) {
+    const DrawListPainter* p = DrawListGetPainter();
+    if (!list || !p || !p->item || !p->clip || !p->unclip) return false;
+    if (!(list->flags & kDrawListAnimating) || (list->tickerOffset == 0 && list->tickerLine == 0))
+        return false;
+    Drawable* d = DrawListLockItem(list, index);
+    uint32_t link =
+        d && d->type != kKindHighlight && !(d->flags & kDrawInMarquee) ? d->linkElement : 0;
+    const int32_t x = d ? d->x : 0, y = d ? d->y : 0, w = d ? d->width : 0, h = d ? d->height : 0;
+    DrawListUnlockItem(list, index);
+    if (!link) return false;
+    int32_t lines = 0;
+    const int32_t first = focus_highlight(list, list->focus, &lines);
+    if (first < 0 || lines < 2) return false;
+    Drawable* f = DrawListLockItem(list, first);
+    const bool ours = f && f->linkElement == link;
+    DrawListUnlockItem(list, first);
+    if (!ours) return false;
+    const int32_t band = highlight_of_line(list, first, list->tickerLine);
+    if (band < 0) return false;
+    Drawable* b = DrawListLockItem(list, band);
+    const int32_t bx = b ? b->x : 0, by = b ? b->y : 0, bw = b ? b->width : 0,
+                  bh = b ? b->height : 0;
+    DrawListUnlockItem(list, band);
+    if (y + h <= by || y >= by + bh) return false; // not on the ticker's line: as it lies
+    // The piece's lines above and below the ticker's line where they are.
+    if (by > y) {
+        p->clip(list, x, y, w, by - y);
+        p->item(list, index, 0, 0);
+        p->unclip(list);
+    }
+    if (y + h > by + bh) {
+        p->clip(list, x, by + bh, w, y + h - (by + bh));
+        p->item(list, index, 0, 0);
+        p->unclip(list);
+    }
+    // The ticker's line moved by the offset, inside that line's highlight.
+    p->clip(list, bx, by, bw, bh);
+    d = DrawListLockItem(list, index);
+    if (d) {
+        const int16_t keep = d->x;
+        d->x = clamp16(keep - list->tickerOffset);
+        p->item(list, index, 0, 0);
+        d->x = keep;
+    }
+    DrawListUnlockItem(list, index);
+    p->unclip(list);
+    return true;
+}
+
+void DrawListResetTicker(DrawList* list) {
     if (!list) return;
-    for (int32_t i = index + 1; i <= index + count && i < list->count; i++) {
+    // The manager's ticker steps the focus of the top list; only this list's ticker stops it.
+    const bool ours = list->tickerSteps < kHighlightTickerSteps || list->tickerOffset != 0 ||
+                      list->tickerLine != 0;
+    if (ours && UITickerRunning()) UITickerStop();
+    list->tickerLine = 0;
+    list->tickerOffset = 0;
+    list->tickerSteps = kHighlightTickerSteps;
+}
+
+void DrawListStartAnimations(DrawList* list) {
+    if (!list) return;
+    if (!(list->flags & kDrawListAnimating) && ProgressiveDone(list))
+        list->flags |= kDrawListAnimating;
+    if (!(list->flags & kDrawListAnimating)) return;
+    for (int32_t i = 0; i < list->count; i++) {
         Drawable* d = DrawListLockItem(list, i);
-        bool paint =
-            d && !(d->flags & kDrawInMarquee) && (d->attr.font & kAttrHidden) != kAttrHidden;
-        bool group = d && (d->type == kKindMarquee || d->type == kKindHighlight);
+        const bool marquee = d && d->type == kKindMarquee;
         DrawListUnlockItem(list, i);
-        if (!paint) continue;
-        if (group)
-            DrawListPaintAnimated(list, i, focused);
-        else if (DrawListGetPainter() && DrawListGetPainter()->item)
-            DrawListGetPainter()->item(list, i, focused, 0);
+        if (marquee) MarqueeStartTimer(list, i);
+    }
+}
+
+void DrawListStopAnimations(DrawList* list) {
+    if (!list || !(list->flags & kDrawListAnimating)) return;
+    list->flags &= ~kDrawListAnimating;
+    DrawListResetTicker(list);
+    for (int32_t i = 0; i < list->count; i++) {
+        Drawable* d = DrawListLockItem(list, i);
+        if (MarqueePart* m = GetMarqueeData(d)) {
+            // Its pending step goes; it keeps running, so a start moves it on.
+            if (m->timer) TimerCancel(m->timer);
+            m->timer = 0;
+        }
+        DrawListUnlockItem(list, i);
     }
 }

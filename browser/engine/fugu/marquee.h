@@ -68,6 +68,21 @@ int32_t DrawListAnimate(DrawList* list, int32_t step, int32_t index);
 int32_t DrawListPaintGroup(DrawList* list, int32_t index, int32_t measure);
 // Paints a highlight or marquee group through the painter, its drawables moved by the offset.
 void DrawListPaintAnimated(DrawList* list, int32_t index, int32_t focused);
-// Paints the drawables of an inline key group (index + 1 .. index + count) that are visible and
-// not inside a marquee.
-void DrawListPaintKey(DrawList* list, int32_t index, int32_t count, int32_t focused);
+// A piece of the focused link while its ticker has moved: painted through the painter as the
+// ticker shows it (the line the ticker is on moved left by its offset and clipped to that line's
+// highlight, the piece's other lines where they are) and true; false when the caller paints it
+// as it lies (no ticker moving it, or a painter without clips).
+bool DrawListPaintTickerPiece(DrawList* list, int32_t index);
+// The focus ticker back at rest: the manager's ticker stopped when it was this list's, line and
+// offset 0, the steps at their limit so that a new ticker first waits.
+void DrawListResetTicker(DrawList* list);
+// The list's animations (kDrawListAnimating): started once no progressive pass is left, with the
+// step timers of its marquees that still move; stopped with their timers cancelled (they move
+// on from where they were when started again) and the ticker reset.
+void DrawListStartAnimations(DrawList* list);
+void DrawListStopAnimations(DrawList* list);
+// Paints (or invalidates) the drawables of an inline key group (index + 1 .. index + count) that
+// are visible and not inside a marquee with the group's focus state: marquees moved by their
+// offset and clipped, the focused link's pieces as its ticker shows them (drawlist_paint.cpp).
+void DrawListPaintKey(DrawList* list, int32_t index, int32_t count, int32_t focused,
+                      int32_t invalidateOnly);

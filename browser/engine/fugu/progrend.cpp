@@ -14,6 +14,7 @@
 #include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
+#include "browser/engine/fugu/marquee.h"
 #include "browser/engine/glue/tv_draw.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -139,7 +140,7 @@ void finish(DrawList* list, ProgressiveHeader* h) {
         GlueMemRelease(mid(h->savedCard));
         h->savedCard = 0;
     }
-    (void)list;
+    DrawListStartAnimations(list); // no pass left: marquees move
 }
 
 } // namespace

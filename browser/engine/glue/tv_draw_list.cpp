@@ -15,6 +15,7 @@
 #include "browser/engine/fugu/paint_image.h"
 #include "browser/engine/fugu/paint_kinds.h"
 #include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/fugu/marquee.h"
 #include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/fugu/text_run.h"
 #include "browser/engine/glue/tv_draw.h"
@@ -79,7 +80,8 @@ void frame_link_lines(DrawList* list, uint32_t link) {
         Drawable* t = DrawListLockItem(list, i);
         bool piece = t && t->type != kKindHighlight && t->linkElement == link;
         DrawListUnlockItem(list, i);
-        if (piece) paint_item(list, i, 0, 0);
+        // A piece the ticker has moved is painted as the ticker shows it.
+        if (piece && !DrawListPaintTickerPiece(list, i)) paint_item(list, i, 0, 0);
     }
 }
 
@@ -142,6 +144,15 @@ void paint_frame(DrawList* list, uint32_t flags) {
     TVDrawBox(0, 0, list->width, list->height, flags, 0);
 }
 
+// Clips of marquees and tickers, given in page pixels, on the view's canvas.
+void clip_to(DrawList* list, int32_t x, int32_t y, int32_t w, int32_t h) {
+    TVDrawClip(x - list->viewX, y - list->scrollY - list->viewY, w, h);
+}
+
+void unclip(DrawList*) {
+    TVDrawRestore();
+}
+
 // Slots in the draw list's order; the picture slot stays empty here (a box's picture is painted
 // with its colour and borders, before them).
 // The page view's scroll bars take the visible part of the content.
@@ -151,7 +162,11 @@ void paint_scroll(int32_t content, int32_t offset, int32_t range) {
     TVDrawScrollChanged(clamp(content), clamp(offset), clamp(visible));
 }
 
-const DrawListPainter kPainter = {.item = paint_item, .frame = paint_frame, .scroll = paint_scroll};
+const DrawListPainter kPainter = {.item = paint_item,
+                                  .frame = paint_frame,
+                                  .scroll = paint_scroll,
+                                  .clip = clip_to,
+                                  .unclip = unclip};
 
 } // namespace
 

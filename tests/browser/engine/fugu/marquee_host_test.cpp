@@ -3,11 +3,13 @@
 // passes and loops, the put-off while the interface timer runs, a timer the engine refuses, and
 // the focus ticker that only multi-line links start on the manager's ticker.
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/timers/timers.h"
+#include "browser/engine/fugu/key_group.h"
 #include "browser/engine/fugu/marquee.h"
 #include "browser/engine/wm/uitimer.h"
 #include "browser/engine/wm/wm.h"
@@ -335,6 +337,265 @@ TEST_F(Marquee, OnlyAFocusedMultiLineLinkStartsTheTicker) {
         show(nullptr);
         release();
     }
+}
+
+// A painter recording each paint: the drawable, its x as painted, the clip it was painted in.
+struct Paint {
+    int32_t index, x, focused;
+    bool clipped;
+    int32_t cx, cy, cw, ch;
+};
+std::vector<Paint> gPaints;
+std::vector<std::array<int32_t, 4>> gClips;
+void paint_at(DrawList* list, int32_t index, int32_t focused, int32_t invalidateOnly) {
+    if (invalidateOnly) return;
+    Drawable* d = DrawListLockItem(list, index);
+    Paint p{index, d ? d->x : 0, focused, !gClips.empty(), 0, 0, 0, 0};
+    if (p.clipped) {
+        p.cx = gClips.back()[0], p.cy = gClips.back()[1];
+        p.cw = gClips.back()[2], p.ch = gClips.back()[3];
+    }
+    DrawListUnlockItem(list, index);
+    gPaints.push_back(p);
+}
+void push_clip(DrawList*, int32_t x, int32_t y, int32_t w, int32_t h) {
+    gClips.push_back({x, y, w, h});
+}
+void pop_clip(DrawList*) {
+    ASSERT_FALSE(gClips.empty());
+    gClips.pop_back();
+}
+const DrawListPainter kClipping = {paint_at, nullptr, nullptr, push_clip, pop_clip};
+
+std::vector<Paint> paints_of(DrawList* list) {
+    gPaints.clear();
+    gClips.clear();
+    DrawListSetPainter(&kClipping);
+    DrawListPaint(list, -1, -1, nullptr, 0);
+    DrawListSetPainter(nullptr);
+    EXPECT_TRUE(gClips.empty()); // every clip is taken off again
+    return gPaints;
+}
+
+TEST_F(Marquee, TheFocusedLinksTickerLineIsPaintedMovedByItsOffsetInsideItsHighlight) {
+    ASSERT_EQ(lay_out(page("<p>before</p><p><a href=\"#x\">a link whose text runs over several "
+                           "lines of this narrow view</a></p>"),
+                      1, 80),
+              1);
+    ASSERT_TRUE(list_->flags & kDrawListAnimating); // a laid-out list animates
+    // The link's highlights by line, and its pieces.
+    std::vector<int32_t> lines, pieces;
+    uint32_t link = 0;
+    for (int32_t k = 0; k < list_->count; k++) {
+        Drawable* d = DrawListLockItem(list_, k);
+        if (d->type == kKindHighlight) {
+            link = d->linkElement;
+            lines.push_back(k);
+        } else if (d->linkElement && d->linkElement == link) {
+            pieces.push_back(k);
+        } else if (d->linkElement) {
+            pieces.push_back(k); // before its first highlight
+        }
+        DrawListUnlockItem(list_, k);
+    }
+    ASSERT_GE(lines.size(), 2u);
+    ASSERT_FALSE(pieces.empty());
+    list_->focus = int16_t(lines[0]);
+    auto box = [&](int32_t k) {
+        Drawable* d = DrawListLockItem(list_, k);
+        std::array<int32_t, 4> b{d->x, d->y, d->width, d->height};
+        DrawListUnlockItem(list_, k);
+        return b;
+    };
+    struct Case {
+        int16_t line, offset;
+    } cases[] = {{0, 0}, {0, 12}, {1, 30}, {0, -30}};
+    for (const Case& c : cases) {
+        list_->tickerLine = c.line;
+        list_->tickerOffset = c.offset;
+        std::vector<Paint> paints = paints_of(list_);
+        const auto band = box(lines[size_t(c.line)]);
+        int32_t moved = 0;
+        for (int32_t k : pieces) {
+            const auto own = box(k);
+            const bool onBand = own[1] < band[1] + band[3] && own[1] + own[3] > band[1];
+            for (const Paint& p : paints) {
+                if (p.index != k) continue;
+                if (c.offset == 0 && c.line == 0) { // at rest: as laid out, unclipped
+                    EXPECT_EQ(p.x, own[0]) << k;
+                    EXPECT_FALSE(p.clipped) << k;
+                    continue;
+                }
+                if (!onBand) {
+                    EXPECT_EQ(p.x, own[0]) << k;
+                    continue;
+                }
+                ASSERT_TRUE(p.clipped) << k << " at line " << c.line;
+                const bool inBand = p.cy == band[1] && p.ch == band[3];
+                if (inBand) {
+                    moved++;
+                    EXPECT_EQ(p.x, own[0] - c.offset) << k;
+                    EXPECT_EQ(p.cx, band[0]) << k;
+                    EXPECT_EQ(p.cw, band[2]) << k;
+                } else {
+                    // Its other lines where they are, in rows that leave the ticker's line out.
+                    EXPECT_EQ(p.x, own[0]) << k;
+                    EXPECT_TRUE(p.cy + p.ch <= band[1] || p.cy >= band[1] + band[3]) << k;
+                }
+            }
+        }
+        if (c.offset != 0 || c.line != 0) {
+            EXPECT_GT(moved, 0) << c.line << "/" << c.offset;
+        }
+    }
+    // Another focus: the link lies as laid out whatever the ticker words hold.
+    list_->focus = -1;
+    list_->tickerOffset = 12;
+    for (const Paint& p : paints_of(list_))
+        EXPECT_FALSE(p.clipped) << p.index;
+}
+
+TEST_F(Marquee, TheDownKeyOntoALongLinkStartsTheTickerAndAnotherFocusEndsIt) {
+    ASSERT_EQ(lay_out(page("<p><a href=\"#a\">short</a></p><p><a href=\"#x\">a link whose text "
+                           "runs over several lines of this narrow view</a></p>"),
+                      1, 80),
+              1);
+    show(list_);
+    auto focusable = [&](int32_t n) {
+        for (int32_t k = 0; k < list_->count; k++) {
+            Drawable* d = DrawListLockItem(list_, k);
+            bool hit = d && (d->flags & kDrawFocusable);
+            DrawListUnlockItem(list_, k);
+            if (hit && n-- == 0) return k;
+        }
+        return -1;
+    };
+    const int32_t shortLink = focusable(0), longLink = focusable(1);
+    ASSERT_GE(longLink, 0);
+    struct Case {
+        uint32_t key;
+        int32_t focus, ticker;
+    } cases[] = {
+        {0xD3, longLink, 0},  // the other down key moves without a ticker
+        {0xD2, shortLink, 0}, // up
+        {0xE9, longLink, 1},  // the down key onto the long link
+        {0xD2, shortLink, 0}, // a new focus ends it
+    };
+    for (const Case& c : cases) {
+        list_->tickerOffset = 7; // as a running ticker leaves it
+        BrowserEvent e{1, 0, c.key};
+        EXPECT_EQ(DrawListHandleEvent(list_, &e, 0), 1);
+        ASSERT_EQ(list_->focus, c.focus) << c.key;
+        EXPECT_EQ(UITickerRunning(), c.ticker) << c.key;
+        if (c.ticker) {
+            EXPECT_EQ(list_->tickerSteps, 0);
+            EXPECT_EQ(list_->tickerOffset, 0);
+        } else {
+            EXPECT_EQ(list_->tickerSteps, kHighlightTickerSteps) << c.key; // at rest
+            EXPECT_EQ(list_->tickerOffset, 0) << c.key;
+        }
+    }
+    // Suspended, the list's animations stop and the down key starts no ticker.
+    DrawListSuspend(list_);
+    EXPECT_FALSE(list_->flags & kDrawListAnimating);
+    BrowserEvent down{1, 0, 0xE9};
+    DrawListHandleEvent(list_, &down, 0);
+    EXPECT_EQ(list_->focus, longLink);
+    EXPECT_EQ(UITickerRunning(), 0);
+    show(nullptr);
+}
+
+TEST_F(Marquee, ASuspendedListsMarqueesStayWhereTheyAreUntilItResumes) {
+    ASSERT_EQ(lay_out(page("<marquee>text</marquee>")), 1);
+    show(list_);
+    const int32_t i = marquee();
+    ASSERT_EQ(TimerPending(), 1);
+    run_for(200);
+    const int16_t at = part(i).savedOffset;
+    DrawListSuspend(list_);
+    EXPECT_EQ(TimerPending(), 0); // its step went with the suspension
+    EXPECT_EQ(part(i).timer, 0u);
+    EXPECT_EQ(DrawListAnimate(list_, 0, i), -1); // a step asked for moves nothing
+    run_for(1000);
+    EXPECT_EQ(part(i).savedOffset, at);
+    DrawListResume(list_);
+    EXPECT_EQ(TimerPending(), 1);
+    run_for(200);
+    EXPECT_EQ(part(i).savedOffset, at + 6); // on from where it stood
+    show(nullptr);
+}
+
+TEST_F(Marquee, AMarqueesContentIsPaintedInsideItsBox) {
+    ASSERT_EQ(lay_out(page("<div style=\"margin-left: 40px; margin-right: 40px\">"
+                           "<marquee>text</marquee></div>")),
+              1);
+    const int32_t i = marquee();
+    ASSERT_GE(i, 0);
+    Drawable* d = DrawListLockItem(list_, i);
+    const std::array<int32_t, 4> own{d->x, d->y, d->width, d->height};
+    DrawListUnlockItem(list_, i);
+    EXPECT_EQ(own[0], 40);
+    bool text = false;
+    for (const Paint& p : paints_of(list_)) {
+        if (p.index != i - 1) continue;
+        text = true;
+        ASSERT_TRUE(p.clipped);
+        const std::array<int32_t, 4> clip{p.cx, p.cy, p.cw, p.ch};
+        EXPECT_EQ(clip, own);
+    }
+    EXPECT_TRUE(text);
+}
+
+TEST_F(Marquee, AKeyGroupPaintsItsPiecesWithItsFocusAndItsMarqueeInsideTheMarqueesBox) {
+    DrawList* list = DrawListNew(176, 200);
+    ASSERT_NE(list, nullptr);
+    auto* state = new LayoutState{};
+    state->drawList = ptr_word(list);
+    state->leftEdge = 0, state->rightEdge = 176, state->curY = 5, state->lineWidth = 10;
+    ASSERT_EQ(LayoutAddFocusSpan(77, list, state, 0), 0); // the span 0, the group 1
+    auto add = [&](uint32_t kind, int16_t x, int16_t w) {
+        uint32_t h = DrawableNew(state, kind, 0);
+        EXPECT_NE(h, 0u);
+        int32_t at = DrawListAppend(list, h);
+        Drawable* d = DrawListLockItem(list, at);
+        d->x = x, d->y = 5, d->width = w, d->height = 12;
+        DrawListUnlockItem(list, at);
+        return at;
+    };
+    const int32_t text = add(kKindText, 10, 30);
+    const int32_t inside = add(kKindText, 40, 60);
+    const int32_t box = add(kKindMarquee, 40, 40);
+    state->lineWidth = 100, state->lineInfo[0] = 17, state->lineInfo[2] = 2;
+    ASSERT_EQ(LayoutCloseKeyGroup(list, state), 77u);
+    DrawListLockItem(list, inside)->flags |= kDrawInMarquee;
+    DrawListUnlockItem(list, inside);
+    MarqueePart* m = GetMarqueeData(DrawListLockItem(list, box));
+    m->covered = 1;
+    m->savedOffset = 10; // moved 10 pixels left
+    DrawListUnlockItem(list, box);
+    for (int32_t focused = 0; focused < 2; focused++) {
+        list->focus = int16_t(focused ? 1 : -1);
+        int32_t texts = 0, insides = 0;
+        for (const Paint& p : paints_of(list)) {
+            if (p.index == text) {
+                texts++;
+                EXPECT_EQ(p.focused, focused); // the group's focus state
+                EXPECT_FALSE(p.clipped);
+            } else if (p.index == inside) {
+                insides++;
+                EXPECT_EQ(p.x, 30);
+                ASSERT_TRUE(p.clipped);
+                EXPECT_EQ(p.cx, 40);
+                EXPECT_EQ(p.cw, 40);
+                EXPECT_EQ(p.cy, 5);
+                EXPECT_EQ(p.ch, 12);
+            }
+        }
+        EXPECT_EQ(texts, 1) << focused;
+        EXPECT_EQ(insides, 1) << focused; // only through its marquee
+    }
+    DrawListFree(list);
+    delete state;
 }
 
 } // namespace
