@@ -399,7 +399,12 @@ bool NqProvAgentApplication::handleAppEvent(uint16_t message, NqEvent* event) {
     switch (message) {
     case kStart:
     case kStartForRequest:
-        NqProvAgentApp::Start(this);
+        // One instance shows the agent's requests; another one (launched by name while it
+        // runs) has nothing to show and ends at once.
+        if (NqProvAgentApp::Owner() && NqProvAgentApp::Owner() != this)
+            requestQuit(this, true, false);
+        else
+            NqProvAgentApp::Start(this);
         break;
     case kPause:
         NqProvAgentApp::SetForeground(this, false);

@@ -276,6 +276,29 @@ TEST_F(AgentDialogs, AStaleCommandIsIgnored) {
     EXPECT_EQ(new_asserts(), 0u);
 }
 
+// The application launched by name while the agent's one shows a question ends at once; the
+// question stays with the first one. Launched by name with nothing queued, it closes again.
+TEST_F(AgentDialogs, ASecondInstanceEndsAndAnIdleOneCloses) {
+    give(request(kNqProvRequestConfirmation, "Keep?"));
+    ASSERT_NE(dialog(), nullptr);
+    NqApplication* first = NqProvAgentApp::Owner();
+    NqAppLauncher::Launch("provagentapp", false, nullptr);
+    uidemo::harness_run(10);
+    EXPECT_EQ(running(), 1);
+    EXPECT_EQ(NqProvAgentApp::Owner(), first);
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(texts(), std::vector<std::string>{"Keep?"});
+    press(kLeftSoftKey);
+    EXPECT_EQ(gAnswers, std::vector<std::string>{"confirm 0"});
+    uidemo::harness_run(10);
+    EXPECT_EQ(running(), 0);
+    NqAppLauncher::Launch("provagentapp", false, nullptr);
+    uidemo::harness_run(10);
+    EXPECT_EQ(running(), 0) << "nothing to show";
+    EXPECT_EQ(NqProvAgent::GetState(), NqProvAgent::kNotRunning);
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
 // A progress is shown and updated; a notice waits; a PIN takes over, and once it is answered
 // the progress comes back; progress-done closes it a second later and the notice follows.
 TEST_F(AgentDialogs, APinTakesOverFromAProgressThatComesBack) {
