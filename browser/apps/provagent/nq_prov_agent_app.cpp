@@ -401,10 +401,13 @@ bool NqProvAgentApplication::handleAppEvent(uint16_t message, NqEvent* event) {
     case kStartForRequest:
         // One instance shows the agent's requests; another one (launched by name while it
         // runs) has nothing to show and ends at once.
-        if (NqProvAgentApp::Owner() && NqProvAgentApp::Owner() != this)
+        if (NqProvAgentApp::Owner() && NqProvAgentApp::Owner() != this) {
             requestQuit(this, true, false);
-        else
-            NqProvAgentApp::Start(this);
+            break;
+        }
+        NqProvAgentApp::Start(this);
+        // Without the agent (a program that never started it) there is nothing to show.
+        if (NqProvAgent::GetState() == NqProvAgent::kNotRunning) requestQuit(this, true, false);
         break;
     case kPause:
         NqProvAgentApp::SetForeground(this, false);
