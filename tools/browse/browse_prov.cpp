@@ -55,7 +55,15 @@ const char kBrowseProvUsage[] =
     "        --root DIR: the suite's /sys is DIR's files (the configuration's database),\n"
     "        read before the run and written back after it.\n"
     "        --fail-after-writes K: the K-th write of the file layer is its last one; the\n"
-    "        tool stops with status 3 after the line that made a refused write.\n";
+    "        tool stops with status 3 after the line that made a refused write.\n"
+    "prov    push: FILE (a client provisioning document of Content-Type TYPE) through the\n"
+    "        provisioning push listener as a pushed document; each UI request prints\n"
+    "        ui KIND TEXT, the questions answered by --answer (yes by default) and the PIN\n"
+    "        requests by the --pin values in turn, then result TEXT (the last notice);\n"
+    "        status 0 for \"Update complete.\", else 1. --agent: the provisioning agent's\n"
+    "        own application shows them on a 176x208 screen and the tool presses its dialogs'\n"
+    "        soft keys (key soft1|soft2), typing each PIN into the PIN dialog; prints\n"
+    "        app provagentapp running|closed as the agent starts and closes it.\n";
 
 namespace {
 

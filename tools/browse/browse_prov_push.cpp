@@ -1,6 +1,7 @@
 // browse prov push: a client provisioning document through the push listener of the WAP
 // provisioning protocol as a pushed document, on a fake clock; a "provagent" service of the
-// tool prints every UI request and answers the questions from the command line.
+// tool prints every UI request and answers the questions from the command line. With --agent
+// the provisioning agent's application shows them instead (browse_prov_agent.cpp).
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -109,6 +110,7 @@ int browse_prov_push(int argc, char** argv) {
     const char* type = nullptr;
     const char* file = nullptr;
     int32_t writes = -1;
+    bool withAgent = false;
     for (int i = 3; i < argc; i++) {
         if (!strcmp(argv[i], "--fail-after-writes") && i + 1 < argc) {
             char* end = nullptr;
@@ -120,7 +122,9 @@ int browse_prov_push(int argc, char** argv) {
             writes = int32_t(k);
             continue;
         }
-        if (!strcmp(argv[i], "--root") && i + 1 < argc) {
+        if (!strcmp(argv[i], "--agent")) {
+            withAgent = true;
+        } else if (!strcmp(argv[i], "--root") && i + 1 < argc) {
             root = argv[++i];
         } else if (!strcmp(argv[i], "--pin") && i + 1 < argc) {
             gAnswers.pins.push_back(argv[++i]);
@@ -132,8 +136,9 @@ int browse_prov_push(int argc, char** argv) {
         } else if (argv[i][0] != '-' && !file) {
             file = argv[i];
         } else {
-            fprintf(stderr, "browse: prov push takes [--root DIR] [--pin PIN]... [--answer "
-                            "yes|no] [--fail-after-writes K] --content-type TYPE FILE, not %s\n",
+            fprintf(stderr, "browse: prov push takes [--root DIR] [--agent] [--pin PIN]... "
+                            "[--answer yes|no] [--fail-after-writes K] --content-type TYPE "
+                            "FILE, not %s\n",
                     argv[i]);
             return 2;
         }
@@ -152,6 +157,8 @@ int browse_prov_push(int argc, char** argv) {
         fprintf(stderr, "browse: %s is not a folder\n", root);
         return 2;
     }
+    if (withAgent)
+        return browse_prov_push_agent(root, writes, type, bytes, gAnswers.pins, gAnswers.accept);
     std::vector<std::string> loaded;
     if (root && !browse_load_sys(root, &loaded)) {
         fprintf(stderr, "browse: cannot read the files of %s\n", root);

@@ -109,6 +109,11 @@ extern const char kBrowsePageUsage[];
 extern const char kBrowseDeckUsage[];
 int browse_prov(int argc, char** argv);
 int browse_prov_push(int argc, char** argv);
+// browse prov push --agent: the pushed document with the agent's application showing its
+// questions, answered through its dialogs' keys; the verb's exit status.
+int browse_prov_push_agent(const char* root, int32_t writes, const char* type,
+                           const std::string& bytes, const std::vector<std::string>& pins,
+                           bool accept);
 extern const char kBrowseProvUsage[];
 int browse_format(int argc, char** argv);
 extern const char kBrowseFormatUsage[];

@@ -50,7 +50,8 @@ void drop(NqProvUIEvent* e) {
 }
 
 void remove_at(int32_t i) {
-    for (int32_t j = i; j + 1 < gAgent->count; j++) gAgent->queue[j] = gAgent->queue[j + 1];
+    for (int32_t j = i; j + 1 < gAgent->count; j++)
+        gAgent->queue[j] = gAgent->queue[j + 1];
     gAgent->count--;
 }
 
@@ -64,10 +65,19 @@ void command(int32_t c) {
         gAgent->display.command(gAgent->display.user, c);
 }
 
+// The agent's application is started through its URL; a display of its own launch (a test's)
+// is asked instead.
+void launch() {
+    gAgent->state = NqProvAgent::kLaunching;
+    if (gAgent->hasDisplay && gAgent->display.launch)
+        gAgent->display.launch(gAgent->display.user);
+    else
+        NqService::RequestURL(NqProvAgent::kAppURL);
+}
+
 void wake() {
     if (gAgent->state == NqProvAgent::kNotRunning) {
-        gAgent->state = NqProvAgent::kLaunching;
-        if (gAgent->hasDisplay && gAgent->display.launch) gAgent->display.launch(gAgent->display.user);
+        launch();
     } else if (gAgent->state == NqProvAgent::kIdle) {
         gAgent->state = NqProvAgent::kShowing;
         command(NqProvAgent::kWake);
@@ -79,7 +89,8 @@ bool coalesce(NqProvUIEvent* e) {
     uint16_t r = kind(e), c = kind(gAgent->current);
     if (question(r) && (c == kNqProvRequestNotify || c == kNqProvRequestProgress)) {
         if (gAgent->count >= NqProvAgent::kMaxQueue) return false;
-        for (int32_t j = gAgent->count; j > 0; j--) gAgent->queue[j] = gAgent->queue[j - 1];
+        for (int32_t j = gAgent->count; j > 0; j--)
+            gAgent->queue[j] = gAgent->queue[j - 1];
         gAgent->queue[0] = gAgent->current; // shown again afterwards
         gAgent->count++;
         gAgent->current = nullptr;
@@ -232,17 +243,14 @@ void NqProvAgent::SetDisplay(const Display* display) {
     gAgent->hasDisplay = display != nullptr;
     if (display) gAgent->display = *display;
     if (!display) {
+        // Requests that came while the application was closing start it again.
+        bool waiting = gAgent->state == kClosing && gAgent->count > 0;
         gAgent->state = kNotRunning;
+        if (waiting) launch();
         return;
     }
     gAgent->state = kShowing;
     if (!gAgent->current) next_locked();
-}
-
-void NqProvAgent::DisplayClosed() {
-    if (!gAgent) return;
-    Locked lock;
-    gAgent->state = kNotRunning;
 }
 
 void NqProvAgent::Receive(NqProvUIEvent* request) {

@@ -14,6 +14,8 @@ class NqProvAgent {
     // Commands to the display.
     enum Command : int32_t { kQueueEmpty = 5, kDropCurrent = 6, kWake = 7 };
     static constexpr int32_t kMaxQueue = 64;
+    // The URL that starts the agent's application ("provagentapp").
+    static constexpr const char* kAppURL = "provagentapp://";
 
     // What the agent asks of its display: show a request (the display holds it until the next
     // Next), take a command, launch.
@@ -27,10 +29,9 @@ class NqProvAgent {
     // Registers the service (the process-wide queue) and forgets it again.
     static void Start();
     static void Stop();
-    // The display, from its start (it shows the next request) until its stop (nil).
+    // The display, from its start (it shows the next request) until its stop (nil; requests
+    // that came while it was closing launch it again).
     static void SetDisplay(const Display* display);
-    // The display stopped (its table stays for the next launch).
-    static void DisplayClosed();
     // The service entry: takes the request.
     static void Receive(NqProvUIEvent* request);
     // The dialog of the current request closed: the next one is shown (or the queue is empty).

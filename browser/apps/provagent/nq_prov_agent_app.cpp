@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "browser/apps/provagent/nq_prov_agent.h"
+#include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/common/nq_dict.h"
 #include "browser/framework/common/nq_metadata.h"
 #include "browser/framework/common/xml/nq_rodom.h"
@@ -13,32 +14,48 @@
 #include "browser/framework/prov/param/nq_prov_session.h"
 #include "browser/framework/prov/param/nq_prov_ui_event.h"
 #include "browser/framework/prov/wapbs/nq_prov_agent_texts.h"
+#include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/view/NqApplication.h"
 #include "browser/framework/view/dialog/NqDialog.h"
 
 namespace {
 
 NqProvAgentSink* gSink;
+NqApplication* gOwner; // the application whose start made the sink
+bool gForeground;
 constexpr uint8_t kDoneIntent = 7; // the toolkit's Done
 
 void post(uint32_t command) {
     if (gSink) NqEvent::Post(new NqCmdEvent(command, 0, gSink->getSinkID()));
 }
-void display_show(void*, NqProvUIEvent*) { post(kCmdShow); }
-void display_command(void*, int32_t command) { post(uint32_t(command)); }
-void display_launch(void*) { post(kCmdLaunch); }
-const NqProvAgent::Display kDisplay = {display_show, display_command, display_launch, nullptr};
+void display_show(void*, NqProvUIEvent*) {
+    post(kCmdShow);
+}
+void display_command(void*, int32_t command) {
+    post(uint32_t(command));
+}
+// No launch of its own: the agent starts the application through its URL.
+const NqProvAgent::Display kDisplay = {display_show, display_command, nullptr, nullptr};
 
 // A variable's text made safe for the mark-up.
 void add_escaped(NqMetaData* vars, const char* name, const char* text) {
     NqString out;
     for (const char* p = text ? text : ""; *p; p++) {
         switch (*p) {
-        case '<': out.append("&lt;"); break;
-        case '>': out.append("&gt;"); break;
-        case '&': out.append("&amp;"); break;
-        case '"': out.append("&quot;"); break;
-        default: out.appendBytes(p, 1);
+        case '<':
+            out.append("&lt;");
+            break;
+        case '>':
+            out.append("&gt;");
+            break;
+        case '&':
+            out.append("&amp;");
+            break;
+        case '"':
+            out.append("&quot;");
+            break;
+        default:
+            out.appendBytes(p, 1);
         }
     }
     vars->addString(name, out.text());
@@ -53,7 +70,8 @@ void add_number(NqMetaData* vars, const char* name, int32_t value) {
         digits[n++] = char('0' + v % 10);
         v /= 10;
     } while (v);
-    for (int32_t i = 0; i < n; i++) text[i] = digits[n - 1 - i];
+    for (int32_t i = 0; i < n; i++)
+        text[i] = digits[n - 1 - i];
     text[n] = 0;
     vars->addString(name, text);
 }
@@ -158,8 +176,8 @@ void NqProvAgentSink::build(const NqProvUIEvent* r) {
     int32_t length = int32_t(strlen(layout));
     if (!NqRODom::ExpandText(layout, length, &vars, nullptr, &text)) text.set(layout);
     NqRODom dom(text.text(), text.length(), nullptr, true);
-    NqDialog* d = dom.valid() ? NqDialog::Inflate(&fIds, &dom, dom.getRootNode(), getSinkID())
-                              : nullptr;
+    NqDialog* d =
+        dom.valid() ? NqDialog::Inflate(&fIds, &dom, dom.getRootNode(), getSinkID()) : nullptr;
     if (!d) {
         doneHandler();
         NqDialog::DestroyIdDict(&fIds);
@@ -168,7 +186,8 @@ void NqProvAgentSink::build(const NqProvUIEvent* r) {
     }
     // The layout's keys, each command given this dialog's counter.
     if (const NqRODomNode* keys = NqRODom::findChildElement(dom.getRootNode(), "agentkeys")) {
-        if (NqSoftKeys* set = NqSoftKeys::inflate(&dom, keys, getSinkID(), nullptr, nullptr, nullptr)) {
+        if (NqSoftKeys* set =
+                NqSoftKeys::inflate(&dom, keys, getSinkID(), nullptr, nullptr, nullptr)) {
             NqProvAgentSoftKeysVisitor stamp(fCounter, getSinkID());
             set->accept(&stamp, 1);
             d->mergeSoftKeys(set, false);
@@ -176,7 +195,8 @@ void NqProvAgentSink::build(const NqProvUIEvent* r) {
         }
     }
     if (request == kNqProvRequestProgress && fHandler)
-        d->addStandardAction(NqSoftKeys::kCancel_Intent, new NqCmdEvent(kCmdCancel, fCounter, getSinkID()), false);
+        d->addStandardAction(NqSoftKeys::kCancel_Intent,
+                             new NqCmdEvent(kCmdCancel, fCounter, getSinkID()), false);
     if (request == kNqProvRequestNotify) {
         bool dismissable = false;
         int32_t delay = 0;
@@ -228,6 +248,9 @@ void NqProvAgentSink::onShow() {
         close();
     }
     if (request == kNqProvRequestActivityStart || request == kNqProvRequestActivityEnd) {
+        if (gOwner && gForeground)
+            NqApplication::setActivityPriority(
+                gOwner, request == kNqProvRequestActivityStart ? "HIGH" : "MEDIUM");
         next();
         return;
     }
@@ -299,10 +322,10 @@ bool NqProvAgentSink::HandleEvent(NqEvent* event) {
     switch (c) {
     case kCmdQueueEmpty:
         if (fDialogID) return true;
-        if (NqProvAgent::QueueLength() == 0)
-            NqProvAgent::DisplayClosed();
-        else
+        if (NqProvAgent::QueueLength() != 0)
             NqProvAgent::SetDisplay(&kDisplay); // a request came while closing
+        else if (gOwner)
+            NqApplication::requestQuit(gOwner, true, false);
         return true;
     case kCmdDropDialog:
         releaseHandler();
@@ -314,9 +337,6 @@ bool NqProvAgentSink::HandleEvent(NqEvent* event) {
     case kCmdShow:
         onShow();
         return true;
-    case kCmdLaunch:
-        NqProvAgent::SetDisplay(&kDisplay);
-        return true;
     default:
         command(c, argument, event);
         return true;
@@ -325,21 +345,100 @@ bool NqProvAgentSink::HandleEvent(NqEvent* event) {
 
 // --- the application's life ----------------------------------------------------------------
 
-void NqProvAgentApp::Start() {
+void NqProvAgentApp::Start(NqApplication* app) {
     if (gSink) return;
+    gOwner = app;
+    gForeground = true;
     gSink = new NqProvAgentSink;
     NqProvAgent::SetDisplay(&kDisplay);
 }
 
-void NqProvAgentApp::Stop() {
-    if (!gSink) return;
-    NqProvAgent::SetDisplay(nullptr);
+void NqProvAgentApp::Stop(NqApplication* app) {
+    if (!gSink || app != gOwner) return;
+    // Closing on an empty queue leaves nothing to answer; a quit from outside gives every
+    // request waiting for this application its done answer.
+    bool closing = NqProvAgent::GetState() == NqProvAgent::kClosing;
     NqProvAgentSink* s = gSink;
     gSink = nullptr;
+    gOwner = nullptr;
     s->stop();
+    if (!closing) NqProvAgent::Flush();
+    NqProvAgent::SetDisplay(nullptr);
     s->Release();
+}
+
+void NqProvAgentApp::SetForeground(NqApplication* app, bool on) {
+    if (app == gOwner) gForeground = on;
 }
 
 NqProvAgentSink* NqProvAgentApp::Sink() {
     return gSink;
+}
+
+NqApplication* NqProvAgentApp::Owner() {
+    return gOwner;
+}
+
+// --- the application -----------------------------------------------------------------------
+
+NqProvAgentApplication::NqProvAgentApplication() : NqApplication(0) {
+    setOpaque(true);
+}
+
+NqProvAgentApplication::~NqProvAgentApplication() {
+    NqProvAgentApp::Stop(this);
+}
+
+void NqProvAgentApplication::onDraw(NqCanvas* canvas) {
+    NqRect r;
+    getLocalBounds(&r);
+    canvas->drawRect(r, 0xFFFFFFFF);
+}
+
+bool NqProvAgentApplication::handleAppEvent(uint16_t message, NqEvent* event) {
+    switch (message) {
+    case kStart:
+    case kStartForRequest:
+        // One instance shows the agent's requests; another one (launched by name while it
+        // runs) has nothing to show and ends at once.
+        if (NqProvAgentApp::Owner() && NqProvAgentApp::Owner() != this) {
+            requestQuit(this, true, false);
+            break;
+        }
+        NqProvAgentApp::Start(this);
+        // Without the agent (a program that never started it) there is nothing to show.
+        if (NqProvAgent::GetState() == NqProvAgent::kNotRunning) requestQuit(this, true, false);
+        break;
+    case kPause:
+        NqProvAgentApp::SetForeground(this, false);
+        break;
+    case kResume:
+        NqProvAgentApp::SetForeground(this, true);
+        break;
+    }
+    return NqApplication::handleAppEvent(message, event);
+}
+
+bool NqProvAgentApplication::HandleEvent(NqEvent* event) {
+    if (event->getType() == kService_NqEvent) {
+        // The launch through "provagentapp://" is served by starting; its response hears 1.
+        NqServiceEvent* s = NqServiceEvent::FromEvent(event);
+        uint16_t m = s->getMessage();
+        if (m == NqServiceEvent::kRequest || m == NqServiceEvent::kRequestPreview)
+            if (NqEvent* response = s->getResponse()) {
+                NqServiceEvent::SetResult(response, 1);
+                NqEvent::Post(response);
+            }
+        return true;
+    }
+    return NqApplication::HandleEvent(event);
+}
+
+const char* NqProvAgentApplication::getActivityPriority() {
+    return NqProvAgent::Nesting() > 0 ? "HIGH" : "MEDIUM";
+}
+
+// The application table's factory.
+NqApplication* provagentapp() {
+    return new NqProvAgentApplication;
 }

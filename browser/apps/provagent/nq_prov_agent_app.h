@@ -8,8 +8,10 @@
 #include <cstdint>
 
 #include "browser/framework/event/nq_event_sink.h"
+#include "browser/framework/view/NqApplication.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 
+class NqCanvas;
 class NqMDict;
 class NqProvHandler;
 class NqProvUIEvent;
@@ -24,8 +26,7 @@ enum NqProvAgentCommand : uint32_t {
     kCmdQueueEmpty = 5,
     kCmdDropDialog = 6,
     kCmdWake = 7,
-    kCmdShow = 8,   // the agent handed over a request
-    kCmdLaunch = 9, // the agent asks the application to start
+    kCmdShow = 8, // the agent handed over a request
 };
 
 // The layout of a request (1-8; "ProvDialogs"), nil for another number.
@@ -78,11 +79,30 @@ class NqProvAgentSink : public NqEventSink {
     uint32_t fTimer = 0;
 };
 
-// The application's life: Start makes the sink (in the current application's context) and
-// gives the agent its display; Stop answers and closes what is open and takes the display away.
+// The application's life: Start makes the sink (in the application's context) and gives the
+// agent its display; Stop (of the application that started it) answers and closes what is
+// open, gives the waiting requests their done answer unless the application closed itself on
+// an empty queue, and takes the display away.
 class NqProvAgentApp {
   public:
-    static void Start();
-    static void Stop();
+    static void Start(NqApplication* app);
+    static void Stop(NqApplication* app);
+    static void SetForeground(NqApplication* app, bool on);
     static NqProvAgentSink* Sink();
+    static NqApplication* Owner();
+};
+
+// The agent's application "provagentapp" (started through "provagentapp://"): its start shows
+// the agent's next request, an empty queue closes it, its end stops the sink. Its activity
+// priority is "HIGH" while a provisioning activity is announced.
+class NqProvAgentApplication : public NqApplication {
+  public:
+    // The application messages it takes.
+    enum : uint16_t { kStart = 0, kStartForRequest = 1, kPause = 3, kResume = 4 };
+    NqProvAgentApplication();
+    ~NqProvAgentApplication() override;
+    void onDraw(NqCanvas* canvas) override;
+    bool handleAppEvent(uint16_t message, NqEvent* event) override;
+    bool HandleEvent(NqEvent* event) override;
+    const char* getActivityPriority() override;
 };

@@ -1,7 +1,7 @@
 // What the applications, launcher and services use of modules built elsewhere: the
 // applications of the table and their factories, the content object (browser/framework/content)
 // with its data sinks and sink streams, the engine's content types and URL resolution (the
-// applications and the engine's parts are stand-ins in apps_standin.cpp until they exist).
+// applications are their own modules').
 #pragma once
 
 #include <cstdint>

@@ -12,7 +12,6 @@
 #include "browser/framework/apps/NqAppLauncher.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/NqServiceEvent.h"
-#include "browser/framework/apps/apps_standin.h"
 #include "browser/framework/apps/nq_appctx.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_exceptions.h"
@@ -32,6 +31,7 @@
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/view/nq_skin.h"
 #include "ruda/klvn/devlayer/devlayer.h"
+#include "tests/browser/apps/recording_app.h"
 
 // What the recording applications saw, in order: "NAME EVENT-VALUE".
 inline std::vector<std::string>& app_seen() {
@@ -101,7 +101,7 @@ class AppsSuite : public ::testing::Test {
         if (start_images_) NqImageService_Start();
         NqAppLauncher::Create();
         app_seen().clear();
-        nq_apps_standin_clear();
+        recording_app_clear();
         asserts_ = DevAssertCount();
     }
     void TearDown() override {

@@ -35,7 +35,7 @@ class AppWatch : public NqEventDelegate {
     explicit AppWatch(const char* name) : fName(name) {}
     bool HandleDelegateEvent(NqEventSink*, NqEvent* e) override {
         if (e->getType() == kApp_NqEvent)
-            nq_apps_standin_note((fName + " app " + std::to_string(e->getFast16())).c_str());
+            recording_app_note((fName + " app " + std::to_string(e->getFast16())).c_str());
         return false;
     }
 
@@ -63,7 +63,7 @@ class Launcher : public AppsSuite {
         NqAppLauncher::Start();
         run();
         watch(NqAppLauncher::GetRootACID(), "root-app");
-        nq_apps_standin_clear();
+        recording_app_clear();
     }
     void TearDown() override {
         if (rec_) rec_->Release();
@@ -95,7 +95,7 @@ class Launcher : public AppsSuite {
     // The stand-in applications' lines that contain the text.
     static std::vector<std::string> log_lines(const char* text) {
         std::vector<std::string> lines;
-        std::string all = nq_apps_standin_log();
+        std::string all = recording_app_log();
         size_t at = 0;
         while (at < all.size()) {
             size_t end = all.find('\n', at);
@@ -179,13 +179,13 @@ TEST_F(Launcher, QuittingTheLastStackedApplicationBringsBackTheRoot) {
 
 TEST_F(Launcher, QuitAllAsksEachApplicationInTurnAndTheRootLast) {
     launch_watched("bsettings");
-    launch("provagentapp");
+    launch("browser");
     launch_watched("bsettings");
-    EXPECT_EQ(stack(), (std::vector<std::string>{"bsettings", "provagentapp", "bsettings"}));
-    nq_apps_standin_clear();
+    EXPECT_EQ(stack(), (std::vector<std::string>{"bsettings", "browser", "bsettings"}));
+    recording_app_clear();
     NqAppLauncher::QuitAll();
     run();
-    EXPECT_EQ(log_lines("app 2"), (std::vector<std::string>{"bsettings app 2", "provagentapp app 2",
+    EXPECT_EQ(log_lines("app 2"), (std::vector<std::string>{"bsettings app 2", "browser app 2",
                                                             "bsettings app 2", "root-app app 2"}));
     EXPECT_EQ(NqAppLauncher::GetFrontACID(), 0u);
     EXPECT_EQ(NqAppLauncher::GetRootACID(), 0u);
@@ -313,19 +313,19 @@ TEST_F(Launcher, FrontListenersHearEveryChangeLastAddedFirst) {
 // falls back to its family.
 TEST_F(Launcher, ServicesLaunchByNameByURLSchemeAndByContentType) {
     NqService::Send("BrowserSettings", request(NqServiceEvent::kRequest));
-    ASSERT_TRUE(NqService::RegisterApp("x-about", "provagentapp"));
+    ASSERT_TRUE(NqService::RegisterApp("x-about", "browser"));
     ASSERT_TRUE(NqService::RequestURL("x-about:credits?lang=en", nullptr, nullptr));
-    ASSERT_TRUE(NqService::RegisterAppForType("image/", "provagentapp", true, 0));
+    ASSERT_TRUE(NqService::RegisterAppForType("image/", "browser", true, 0));
     ASSERT_TRUE(NqService::RequestWithContent("image/x-rare", nullptr, nullptr));
     run();
     EXPECT_EQ(log_lines("service"),
-              (std::vector<std::string>{"provagentapp service x-about:credits?lang=en 1",
-                                        "provagentapp service - 1"}));
+              (std::vector<std::string>{"browser service x-about:credits?lang=en 1",
+                                        "browser service - 1"}));
     EXPECT_EQ(log_lines("app 1").size(), 2u) << "each was launched for a service request";
-    EXPECT_EQ(stack(), (std::vector<std::string>{"bsettings", "provagentapp", "provagentapp"}));
+    EXPECT_EQ(stack(), (std::vector<std::string>{"bsettings", "browser"})) << "its one instance";
     // The settings opened their first screen for the request and answer it when they end.
     uint32_t ids[8];
-    ASSERT_EQ(NqAppLauncher::GetStack(ids, 8), 3);
+    ASSERT_EQ(NqAppLauncher::GetStack(ids, 8), 2);
     NaSettingsApp* settings = static_cast<NaSettingsApp*>(app_of(ids[0]));
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->getDepth(), 1);
@@ -340,8 +340,8 @@ TEST_F(Launcher, ServicesLaunchByNameByURLSchemeAndByContentType) {
 // two keys it leaves to others, and any other key the browser.
 TEST_F(Launcher, TheDefaultRootAppOpensWhatItsKeysName) {
     // A recording application serves the URLs the keys open.
-    ASSERT_TRUE(NqService::RegisterApp("x-search", "provagentapp"));
-    ASSERT_TRUE(NqService::RegisterApp("app", "provagentapp"));
+    ASSERT_TRUE(NqService::RegisterApp("x-search", "browser"));
+    ASSERT_TRUE(NqService::RegisterApp("app", "browser"));
     ASSERT_TRUE(NqConfigSetString(DeviceRootApp::kSearchSiteKey, "x-search:find"));
     // The device layer gives the launcher its own root; the suite's default is the fallback.
     uint32_t ac = NqAppContainer::Create("default-root", NqDefaultRootApp);
@@ -355,15 +355,15 @@ TEST_F(Launcher, TheDefaultRootAppOpensWhatItsKeysName) {
         bool handled;
         const char* logged; // nil: nothing
     } cases[] = {
-        {'0', true, "provagentapp service x-search:find 1"},
-        {'3', true, "provagentapp service app:alertapp 1"},
+        {'0', true, "browser service x-search:find 1"},
+        {'3', true, "browser service app:alertapp 1"},
         {209, false, nullptr},
         {224, false, nullptr},
-        {'7', true, "provagentapp service app:browser 1"},
+        {'7', true, "browser service app:browser 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        nq_apps_standin_clear();
+        recording_app_clear();
         EXPECT_EQ(root->handleKey(c.key), c.handled);
         run();
         EXPECT_EQ(log_lines("service"),

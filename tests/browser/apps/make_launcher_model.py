@@ -11,7 +11,9 @@ import sys
 
 MODES = {"Veltra_Proxy_App": 2, "Veltra_Cycle_Proxy_App": 1, "NqFinder": 2,
          "NqFinderPicker": 2, "NaMetaViewApp": 2, "bookmarks": 2, "editurl": 2,
-         "snapshotapp": 2, "bsettings": 2, "about": 2, "browser": 1, "provagentapp": 2}
+         "snapshotapp": 2, "bsettings": 2, "about": 2, "browser": 1}
+# The provisioning agent's application ("provagentapp") is left out: it closes itself at once
+# when the agent has nothing for it to show.
 # Services that launch a row under another name.
 SERVICES = {"NqBrowserInvocationService": "browser", "finder": "NqFinder",
             "BrowserSettings": "bsettings", "picker-files": "NqFinderPicker"}

@@ -4,6 +4,7 @@
 # PIN (or the typed PIN), pushed through the provisioning push listener and read back with
 # browse config; a changed byte, a wrong key, wrong PINs, a missing "sec", a declined question
 # and a refused version change nothing. wbxml2xml reads the same bytes back to the document.
+# With --agent the same questions are shown and answered through the agent's application.
 # usage: browse_prov_push_test.sh BROWSE
 set -u
 browse=$1
@@ -145,6 +146,34 @@ fresh
 grep -qx "result An error occurred. Phone configuration not changed." "$work/out" ||
     { fail "version 1.1"; cat "$work/out"; }
 [ "$(readback)" = "$untouched" ] || fail "version 1.1 changed the configuration"
+
+# --agent: the agent's own application shows the questions and the tool presses their keys:
+# the question, a wrong PIN asked again, the right one, the progress and the result notice;
+# the application closes once nothing is left to show, and the settings read back.
+fresh
+"$browse" prov push --agent --root "$work/root" --pin 1111 --pin 7788 \
+    --content-type "$type; sec=1; mac=$um" "$work/settings.wbxml" > "$work/out" 2>&1 ||
+    { fail "agent USERPIN exits $?"; cat "$work/out"; }
+[ "$(head -n 3 "$work/out")" = "app provagentapp running
+ui session-start OK to update network configuration?
+key soft1" ] || { fail "agent: no question"; cat "$work/out"; }
+[ "$(grep -c '^ui boot-pin' "$work/out")" = 2 ] || fail "agent: the PIN asked $(grep -c '^ui boot-pin' "$work/out") times"
+grep -q "^ui progress .* Configuring phone...$" "$work/out" || fail "agent: no progress"
+[ "$(tail -n 4 "$work/out")" = "ui notify Update complete.
+key soft1
+app provagentapp closed
+result Update complete." ] || { fail "agent: no result or the application stayed"; cat "$work/out"; }
+[ "$(readback)" = "$applied" ] || { fail "agent read back"; readback; }
+# Declined with the question's No: nothing applied, and the application closes.
+fresh
+"$browse" prov push --agent --root "$work/root" --answer no \
+    --content-type "$type; sec=0; mac=$m" "$work/settings.wbxml" > "$work/out" 2>&1
+[ "$(cat "$work/out")" = "app provagentapp running
+ui session-start OK to update network configuration?
+key soft2
+app provagentapp closed
+result none" ] || { fail "agent: declined"; cat "$work/out"; }
+[ "$(readback)" = "$untouched" ] || fail "agent: a declined document changed the configuration"
 
 for args in "prov push" "prov push --content-type $type" "prov push --content-type $type $work/none" \
             "prov push --answer maybe --content-type $type $work/settings.wbxml"; do

@@ -13,6 +13,7 @@
 #include "browser/apps/provagent/nq_prov_agent.h"
 #include "browser/apps/provagent/nq_prov_agent_app.h"
 #include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/framework/apps/NqAppLauncher.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -22,6 +23,7 @@
 #include "browser/framework/prov/wapbs/nq_wap_prov_sec.h"
 #include "browser/framework/prov/param/nq_prov_session.h"
 #include "browser/framework/prov/param/nq_prov_ui_event.h"
+#include "browser/framework/view/NqRootView.h"
 #include "browser/framework/view/dialog/NqDialog.h"
 #include "browser/framework/view/dialog/NqDialogView.h"
 #include "browser/framework/view/dialog/nq_dialog_entries.h"
@@ -64,25 +66,28 @@ class Recorder : public NqProvHandler {
     }
 };
 
-void start_in_app(NqEventSink*, NqEvent*) {
-    NqProvAgentApp::Start();
-}
-
 constexpr uint16_t kLeftSoftKey = 212, kRightSoftKey = 213;
 
 class AgentDialogs : public ViewSuite {
   protected:
     void SetUp() override {
+        // No scene of the loop's own: the keys go to the launcher's front, the agent's
+        // application once the agent has launched it.
         ViewSuite::SetUp();
-        launch();
         gAnswers.clear();
+        NqRootView::SetScreen(uidemo::kScreenWidth, uidemo::kScreenHeight,
+                              uidemo::kScreenWidth * 2, nullptr, NqRootView::kRGB565_Pixels, 0);
+        // The agent's service sink lives in the system's context, as at start-up.
+        NqSetCurrAppCtx(0);
         NqProvAgent::Start();
-        NqEvent::Post(new NqRPCEvent(&start_in_app, app_->getSinkID()));
         uidemo::harness_run(10);
-        ASSERT_NE(NqProvAgentApp::Sink(), nullptr);
+        ASSERT_EQ(NqProvAgentApp::Sink(), nullptr) << "nothing to show: not running";
     }
     void TearDown() override {
-        NqProvAgentApp::Stop();
+        NqAppLauncher::QuitAll();
+        uidemo::harness_run(10);
+        EXPECT_EQ(running(), 0) << "the application ended with the launcher's quit";
+        EXPECT_EQ(NqProvAgent::GetState(), NqProvAgent::kNotRunning);
         NqProvAgent::Stop();
         uidemo::harness_run(10);
         ViewSuite::TearDown();
@@ -109,7 +114,11 @@ class AgentDialogs : public ViewSuite {
         uidemo::harness_run(10);
     }
     static NqProvAgentSink* sink() { return NqProvAgentApp::Sink(); }
-    static NqDialog* dialog() { return NqDialogMgr::DialogIDToDialog(sink()->dialogID()); }
+    static uint32_t dialog_id() { return sink() ? sink()->dialogID() : 0; }
+    static uint16_t shown() { return sink() ? sink()->shownRequest() : uint16_t(0xFFFF); }
+    static NqDialog* dialog() { return NqDialogMgr::DialogIDToDialog(dialog_id()); }
+    // Instances of the agent's application the launcher runs.
+    static int32_t running() { return NqAppLauncher::CountInstances("provagentapp"); }
     // The open dialog's entries in order: a text entry's text as shown, "[edit]" for an input
     // and "[bar]" for the progress.
     static std::vector<std::string> texts() {
@@ -187,6 +196,8 @@ TEST_F(AgentDialogs, EachQuestionsDialogAndTheAnswersOfItsKeys) {
         SCOPED_TRACE(std::to_string(c.kind) + " key " + std::to_string(c.key));
         gAnswers.clear();
         give(request(c.kind, c.prompt));
+        EXPECT_EQ(running(), 1) << "launched through its URL for the request";
+        EXPECT_STREQ(NqAppLauncher::GetAppName(NqAppLauncher::GetFrontACID()), "provagentapp");
         ASSERT_NE(dialog(), nullptr);
         EXPECT_EQ(texts(), c.texts);
         EXPECT_EQ(labels(), c.labels);
@@ -199,14 +210,14 @@ TEST_F(AgentDialogs, EachQuestionsDialogAndTheAnswersOfItsKeys) {
             ASSERT_NE(edit(int32_t(i)), nullptr);
             edit(int32_t(i))->setText(c.typed[i].c_str());
         }
-        uint16_t before = sink()->counter();
         press(c.key);
         EXPECT_EQ(gAnswers, std::vector<std::string>{c.answer});
-        EXPECT_EQ(sink()->dialogID(), 0u);
+        EXPECT_EQ(dialog_id(), 0u);
         EXPECT_EQ(NqDialogMgr::Count(), 0);
-        EXPECT_EQ(sink()->counter(), uint16_t(before + 1));
         uidemo::harness_run(10);
         EXPECT_EQ(NqProvAgent::GetState(), NqProvAgent::kNotRunning) << "closed when empty";
+        EXPECT_EQ(running(), 0) << "the application closed itself";
+        EXPECT_EQ(sink(), nullptr);
     }
     EXPECT_EQ(new_asserts(), 0u);
 }
@@ -216,11 +227,11 @@ TEST_F(AgentDialogs, EachQuestionsDialogAndTheAnswersOfItsKeys) {
 TEST_F(AgentDialogs, APinAgainstItsFormat) {
     give(request(kNqProvRequestBootPIN, nullptr, "*x"));
     ASSERT_NE(dialog(), nullptr);
-    uint32_t id = sink()->dialogID();
+    uint32_t id = dialog_id();
     edit(0)->setText("abC12");
     press(kLeftSoftKey);
     EXPECT_TRUE(gAnswers.empty());
-    EXPECT_EQ(sink()->dialogID(), id) << "the dialog stays";
+    EXPECT_EQ(dialog_id(), id) << "the dialog stays";
     uidemo::harness_run(10);
     ASSERT_FALSE(texts().empty());
     EXPECT_EQ(texts().front(), "That was invalid. Try again?");
@@ -228,17 +239,17 @@ TEST_F(AgentDialogs, APinAgainstItsFormat) {
     edit(0)->setText("ab12");
     press(kLeftSoftKey);
     EXPECT_EQ(gAnswers, std::vector<std::string>{"pin ab12"});
-    EXPECT_EQ(sink()->dialogID(), 0u);
+    EXPECT_EQ(dialog_id(), 0u);
     // A text prompt with a counted format: "3N" takes three digits only.
     for (auto [typed, answered] : {std::pair{"12", false}, {"1a3", false}, {"123", true}}) {
         SCOPED_TRACE(typed);
         gAnswers.clear();
-        if (!sink()->dialogID()) give(request(kNqProvRequestPromptText, "Code?", "3N"));
+        if (!dialog_id()) give(request(kNqProvRequestPromptText, "Code?", "3N"));
         ASSERT_NE(edit(0), nullptr);
         edit(0)->setText(typed);
         press(kLeftSoftKey);
         EXPECT_EQ(gAnswers.size(), answered ? 1u : 0u);
-        EXPECT_EQ(sink()->dialogID() == 0, answered);
+        EXPECT_EQ(dialog_id() == 0, answered);
     }
     EXPECT_EQ(new_asserts(), 0u);
 }
@@ -265,6 +276,29 @@ TEST_F(AgentDialogs, AStaleCommandIsIgnored) {
     EXPECT_EQ(new_asserts(), 0u);
 }
 
+// The application launched by name while the agent's one shows a question ends at once; the
+// question stays with the first one. Launched by name with nothing queued, it closes again.
+TEST_F(AgentDialogs, ASecondInstanceEndsAndAnIdleOneCloses) {
+    give(request(kNqProvRequestConfirmation, "Keep?"));
+    ASSERT_NE(dialog(), nullptr);
+    NqApplication* first = NqProvAgentApp::Owner();
+    NqAppLauncher::Launch("provagentapp", false, nullptr);
+    uidemo::harness_run(10);
+    EXPECT_EQ(running(), 1);
+    EXPECT_EQ(NqProvAgentApp::Owner(), first);
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(texts(), std::vector<std::string>{"Keep?"});
+    press(kLeftSoftKey);
+    EXPECT_EQ(gAnswers, std::vector<std::string>{"confirm 0"});
+    uidemo::harness_run(10);
+    EXPECT_EQ(running(), 0);
+    NqAppLauncher::Launch("provagentapp", false, nullptr);
+    uidemo::harness_run(10);
+    EXPECT_EQ(running(), 0) << "nothing to show";
+    EXPECT_EQ(NqProvAgent::GetState(), NqProvAgent::kNotRunning);
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
 // A progress is shown and updated; a notice waits; a PIN takes over, and once it is answered
 // the progress comes back; progress-done closes it a second later and the notice follows.
 TEST_F(AgentDialogs, APinTakesOverFromAProgressThatComesBack) {
@@ -272,7 +306,7 @@ TEST_F(AgentDialogs, APinTakesOverFromAProgressThatComesBack) {
     p->SetProgress(20);
     give(p);
     ASSERT_NE(dialog(), nullptr);
-    EXPECT_EQ(sink()->shownRequest(), kNqProvRequestProgress);
+    EXPECT_EQ(shown(), kNqProvRequestProgress);
     EXPECT_EQ(texts(), (std::vector<std::string>{"Please wait...", "[bar]"}));
     EXPECT_EQ(labels(), std::vector<std::string>{"Cancel"}) << "a progress with a handler";
     auto bar = [this]() {
@@ -285,20 +319,20 @@ TEST_F(AgentDialogs, APinTakesOverFromAProgressThatComesBack) {
     give(p2);
     EXPECT_EQ(bar(), 60) << "the same dialog updated";
     give(request(kNqProvRequestNotify, "Update complete."));
-    EXPECT_EQ(sink()->shownRequest(), kNqProvRequestProgress) << "the notice waits";
+    EXPECT_EQ(shown(), kNqProvRequestProgress) << "the notice waits";
     give(request(kNqProvRequestBootPIN, nullptr, "*x"));
-    EXPECT_EQ(sink()->shownRequest(), kNqProvRequestBootPIN);
+    EXPECT_EQ(shown(), kNqProvRequestBootPIN);
     EXPECT_EQ(NqDialogMgr::Count(), 1);
     ASSERT_NE(edit(0), nullptr);
     edit(0)->setText("77");
     press(kLeftSoftKey);
     EXPECT_EQ(gAnswers, std::vector<std::string>{"pin 77"});
-    EXPECT_EQ(sink()->shownRequest(), kNqProvRequestProgress) << "back afterwards";
+    EXPECT_EQ(shown(), kNqProvRequestProgress) << "back afterwards";
     EXPECT_EQ(bar(), 60);
     give(new NqProvUIEvent(kNqProvRequestProgressDone));
-    EXPECT_EQ(sink()->shownRequest(), kNqProvRequestProgress);
+    EXPECT_EQ(shown(), kNqProvRequestProgress);
     uidemo::harness_run(1000);
-    EXPECT_EQ(sink()->shownRequest(), kNqProvRequestNotify);
+    EXPECT_EQ(shown(), kNqProvRequestNotify);
     EXPECT_EQ(texts(), std::vector<std::string>{"Update complete."});
     EXPECT_EQ(labels(), std::vector<std::string>{"Cancel"});
     press(kRightSoftKey);
@@ -382,19 +416,37 @@ class AgentPush : public AgentDialogs {
 TEST_F(AgentPush, AcceptedAppliesAndShowsTheResult) {
     push(settings());
     ASSERT_NE(dialog(), nullptr);
-    EXPECT_EQ(sink()->shownRequest(), kNqProvRequestSessionStart);
+    EXPECT_EQ(shown(), kNqProvRequestSessionStart);
     EXPECT_EQ(texts(), std::vector<std::string>{
         "Your wireless provider has an update for your phone. Would you like to accept it?"});
     EXPECT_EQ(get("browser:pxlogical..0.proxy-id"), "<none>") << "nothing before the answer";
     EXPECT_EQ(new_asserts(), 0u);
     press(kLeftSoftKey);
     EXPECT_EQ(new_asserts(), 0u);
-    for (int i = 0; i < 100 && sink()->shownRequest() != kNqProvRequestNotify; i++)
+    for (int i = 0; i < 100 && shown() != kNqProvRequestNotify; i++)
         uidemo::harness_run(100);
     EXPECT_EQ(get("browser:pxlogical..0.proxy-id"), "proxy-a");
     ASSERT_NE(dialog(), nullptr);
-    EXPECT_EQ(sink()->shownRequest(), kNqProvRequestNotify);
+    EXPECT_EQ(shown(), kNqProvRequestNotify);
     EXPECT_EQ(texts(), std::vector<std::string>{"Update complete."});
+    EXPECT_EQ(labels(), std::vector<std::string>{"Done"});
+    EXPECT_EQ(running(), 1) << "one application shows the session's requests";
+    // Done takes the notice away: while the bootstrap's activity is still announced the
+    // application stays, idle and at the high alert priority; once it ends, nothing is left
+    // to show and the application closes.
+    press(kLeftSoftKey);
+    uidemo::harness_run(10);
+    EXPECT_EQ(NqProvAgent::GetState(), NqProvAgent::kIdle);
+    EXPECT_EQ(running(), 1);
+    ASSERT_NE(NqProvAgentApp::Owner(), nullptr);
+    EXPECT_STREQ(NqProvAgentApp::Owner()->getActivityPriority(), "HIGH");
+    uidemo::harness_run(5000);
+    EXPECT_EQ(NqProvAgent::Nesting(), 0);
+    EXPECT_EQ(NqProvAgent::QueueLength(), 0);
+    EXPECT_EQ(NqProvAgent::GetState(), NqProvAgent::kNotRunning);
+    EXPECT_EQ(running(), 0);
+    EXPECT_EQ(sink(), nullptr);
+    EXPECT_EQ(get("browser:pxlogical..0.proxy-id"), "proxy-a") << "the settings stay";
     EXPECT_EQ(new_asserts(), 0u);
 }
 

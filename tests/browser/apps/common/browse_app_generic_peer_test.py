@@ -155,6 +155,13 @@ def main():
         check(rc == 0 and lines[:1] == ["T screen About"], f"about: over --root: {rc} {lines}")
         check(history_rows(root) == before, f"history after a run: {history_rows(root)}")
 
+        # The provisioning agent's application with no request of the agent's to show (this
+        # program never starts the agent) ends at once, by name and by its URL.
+        for target, shown in (("provagentapp", ["T screen -"]),
+                              ("provagentapp://", ["T screen -", "T response provagentapp 1"])):
+            rc, lines, err = browse(target)
+            check(rc == 0 and lines == shown, f"{target}: {rc} {lines}")
+
         # What nothing starts.
         for target, word in (("NoSuchApp", "NoSuchApp"), ("nosuchscheme:x", "nosuchscheme:x")):
             rc, lines, err = browse(target)
