@@ -27,7 +27,7 @@ mkdir "$work/www"
   echo '</card></wml>'
 } > "$work/www/deck.wml"
 # The origin serving www/ and the gateway's boxes, their logs in $work (log level 4: warnings).
-port=$(python3 "$dir/kannel_gateway.py" start "$work" "$work/www" 4) ||
+port=$(python3 "$dir/kannel_gateway.py" start --owner $$ "$work" "$work/www" 4) ||
   { echo "bench_nq_wsp_fetch: the gateway did not start"; exit 1; }
 url="http://127.0.0.1:$port/deck.wml"
 # The gateway's boxes meet first; every fetch must give the page before anything is timed.

@@ -7,10 +7,11 @@ As a module: `Gateway(work)` starts both boxes; `stop_wapbox()`/`start_wapbox()`
 wapbox alone; `stop()` ends both. `missing()` names the first box that is not installed.
 
 As a program, for the benchmark scripts:
-  kannel_gateway.py start WORK WWW [LOG_LEVEL]
+  kannel_gateway.py start [--owner PID] WORK WWW [LOG_LEVEL]
 serves the folder WWW over HTTP on 127.0.0.1 (a free port; .wml as text/vnd.wap.wml) and starts
 the gateway with its files in WORK, in a process of its own; prints the origin's port once both
-are up, then returns.
+are up, then returns. The process ends them when the owner (by default the caller; a script gives
+its own $$) ends without a stop.
   kannel_gateway.py stop WORK
 stops that process and both boxes, and returns once they are gone."""
 import functools
@@ -111,8 +112,19 @@ class _Files(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-def _serve(work, www, log_level, ready):
-    """The started process: the origin and the gateway until SIGTERM; writes the port to ready."""
+def _alive(pid):
+    try:
+        os.kill(pid, 0)
+        return True
+    except ProcessLookupError:
+        return False
+    except OSError:
+        return True
+
+
+def _serve(work, www, log_level, ready, owner):
+    """The started process: the origin and the gateway until SIGTERM, or until the process that
+    asked for them (owner) has gone without stopping them; writes the port to ready."""
     stopped = threading.Event()
     for sig in (signal.SIGTERM, signal.SIGINT):
         signal.signal(sig, lambda *_: stopped.set())
@@ -130,7 +142,7 @@ def _serve(work, www, log_level, ready):
             return 1
         os.write(ready, f"{server.server_address[1]}\n".encode())
         os.close(ready)
-        while not stopped.wait(1):
+        while not stopped.wait(1) and _alive(owner):
             pass
     finally:
         if gateway:
@@ -140,19 +152,18 @@ def _serve(work, www, log_level, ready):
     return 0
 
 
-def start(work, www, log_level):
+def start(work, www, log_level, owner):
     read_end, write_end = os.pipe()
     pid = os.fork()
     if pid == 0:
         os.close(read_end)
-        os.setsid()
         # The caller reads our stdout to its end: the started process keeps none of it.
         null = os.open(os.devnull, os.O_RDWR)
         log = os.open(os.path.join(work, "gateway.log"), os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o644)
         os.dup2(null, 0)
         os.dup2(log, 1)
         os.dup2(log, 2)
-        os._exit(_serve(work, www, log_level, write_end))
+        os._exit(_serve(work, www, log_level, write_end, owner))
     os.close(write_end)
     with os.fdopen(read_end) as r:
         line = r.readline().strip()
@@ -187,11 +198,17 @@ def main(argv):
     if len(argv) > 1 and argv[1] in ("-h", "--help"):
         print(__doc__.split("As a program, for the benchmark scripts:\n", 1)[1])
         return 0
-    if len(argv) in (4, 5) and argv[1] == "start":
-        return start(argv[2], argv[3], int(argv[4]) if len(argv) == 5 else 1)
+    if len(argv) > 1 and argv[1] == "start":
+        args = argv[2:]
+        owner = os.getppid()
+        if len(args) > 1 and args[0] == "--owner" and args[1].isdigit():
+            owner = int(args[1])
+            args = args[2:]
+        if len(args) in (2, 3) and (len(args) == 2 or args[2].isdigit()):
+            return start(args[0], args[1], int(args[2]) if len(args) == 3 else 1, owner)
     if len(argv) == 3 and argv[1] == "stop":
         return stop(argv[2])
-    print("usage: kannel_gateway.py start WORK WWW [LOG_LEVEL] | stop WORK", file=sys.stderr)
+    print("usage: kannel_gateway.py start [--owner PID] WORK WWW [LOG_LEVEL] | stop WORK", file=sys.stderr)
     return 2
 
 
