@@ -17,8 +17,7 @@ for tool in /usr/sbin/bearerbox /usr/sbin/wapbox; do
 done
 ip link set lo up
 work=$(mktemp -d)
-pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2> /dev/null || true; done; rm -rf "$work"' EXIT
+trap 'python3 "$dir/kannel_gateway.py" stop "$work" || true; rm -rf "$work"' EXIT
 mkdir "$work/www"
 {
   echo '<?xml version="1.0"?>'
@@ -27,40 +26,10 @@ mkdir "$work/www"
   for i in $(seq 20); do echo "<p>Line $i of the deck, with <b>some</b> words.</p>"; done
   echo '</card></wml>'
 } > "$work/www/deck.wml"
-python3 - "$work/www" > "$work/port" <<'PY' &
-import http.server, sys, functools
-class H(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {".wml": "text/vnd.wap.wml"}
-    def log_message(self, *a):
-        pass
-server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(H, directory=sys.argv[1]))
-print(server.server_address[1], flush=True)
-server.serve_forever()
-PY
-pids+=($!)
-cat > "$work/kannel.conf" <<CONF
-group = core
-admin-port = 13000
-admin-password = bench
-wapbox-port = 13002
-wdp-interface-name = "127.0.0.1"
-box-allow-ip = "127.0.0.1"
-log-file = "$work/bearerbox.log"
-log-level = 4
-
-group = wapbox
-bearerbox-host = "127.0.0.1"
-log-file = "$work/wapbox.log"
-log-level = 4
-syslog-level = none
-CONF
-/usr/sbin/bearerbox "$work/kannel.conf" > /dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
-sleep 1
-/usr/sbin/wapbox "$work/kannel.conf" > /dev/null 2>&1 &
-pids+=($!)
-url="http://127.0.0.1:$(cat "$work/port")/deck.wml"
+# The origin serving www/ and the gateway's boxes, their logs in $work (log level 4: warnings).
+port=$(python3 "$dir/kannel_gateway.py" start --owner $$ "$work" "$work/www" 4) ||
+  { echo "bench_nq_wsp_fetch: the gateway did not start"; exit 1; }
+url="http://127.0.0.1:$port/deck.wml"
 # The gateway's boxes meet first; every fetch must give the page before anything is timed.
 for _ in $(seq 30); do
   "$browse" fetch --proxy wsp://127.0.0.1:9201 --tree-only "$url" > /dev/null 2>&1 && break

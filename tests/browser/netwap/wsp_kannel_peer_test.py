@@ -35,6 +35,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 spec = importlib.util.spec_from_file_location("wbxml_peer", os.path.join(HERE, "..", "wbxml", "wbxml_peer_test.py"))
 peer = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(peer)
+spec = importlib.util.spec_from_file_location("kannel_gateway", os.path.join(HERE, "..", "..", "support",
+                                                                             "kannel_gateway.py"))
+gateway = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(gateway)
 
 DECK = """<?xml version="1.0"?>
 <!DOCTYPE wml PUBLIC "-//WAPFORUM//DTD WML 1.1//EN" "http://www.wapforum.org/DTD/wml_1.1.xml">
@@ -81,19 +85,6 @@ class Origin(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
 
 
-def listening(port, tries=100):
-    for _ in range(tries):
-        s = socket.socket()
-        try:
-            s.connect(("127.0.0.1", port))
-            return True
-        except OSError:
-            time.sleep(0.1)
-        finally:
-            s.close()
-    return False
-
-
 def address_text(port):
     # length | 0xC0, length, bearer, port, the IPv4 address, in hexadecimal
     return "c40400%04x7f000001" % port
@@ -104,60 +95,14 @@ def fetch(url, *extra):
                           capture_output=True, timeout=120)
 
 
-class Kannel:
-    def __init__(self, work):
-        self.work = work
-        self.conf = os.path.join(work, "kannel.conf")
-        with open(self.conf, "w") as f:
-            f.write(f"""group = core
-admin-port = 13000
-admin-password = secret
-wapbox-port = 13002
-wdp-interface-name = "127.0.0.1"
-box-allow-ip = "127.0.0.1"
-log-file = "{work}/bearerbox.log"
-log-level = 1
-
-group = wapbox
-bearerbox-host = "127.0.0.1"
-log-file = "{work}/wapbox.log"
-log-level = 1
-syslog-level = none
-""")
-        self.bearerbox = subprocess.Popen(["/usr/sbin/bearerbox", self.conf], stdout=subprocess.DEVNULL,
-                                          stderr=subprocess.DEVNULL)
-        assert listening(13002), "the bearerbox does not listen for the wapbox"
-        self.wapbox = None
-        self.start_wapbox()
-
-    def start_wapbox(self):
-        self.wapbox = subprocess.Popen(["/usr/sbin/wapbox", self.conf], stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL)
-        time.sleep(1.5)
-
-    def stop_wapbox(self):
-        self.wapbox.send_signal(signal.SIGTERM)
-        self.wapbox.wait(timeout=30)
-
-    def stop(self):
-        for p in (self.wapbox, self.bearerbox):
-            if p and p.poll() is None:
-                p.send_signal(signal.SIGTERM)
-                try:
-                    p.wait(timeout=30)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-
-
 def lines_of(out):
     return out.decode(errors="replace").split("\n")
 
 
 def main():
-    for tool in ("/usr/sbin/bearerbox", "/usr/sbin/wapbox"):
-        if not os.access(tool, os.X_OK):
-            print(f"skipped: {tool} missing (./handset setup installs kannel)")
-            return 77
+    if gateway.missing():
+        print(f"skipped: {gateway.missing()} missing (./handset setup installs kannel)")
+        return 77
     if not shutil.which("wbxml2xml"):
         print("skipped: wbxml2xml (libwbxml2-utils) is not installed")
         return 77
@@ -176,7 +121,7 @@ def main():
                 if "Capture started" in f.read():
                     break
             time.sleep(0.1)
-    kannel = Kannel(work)
+    kannel = gateway.Gateway(work)
     failures = []
 
     def check(ok, what):

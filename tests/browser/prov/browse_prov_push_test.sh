@@ -5,10 +5,13 @@
 # browse config; a changed byte, a wrong key, wrong PINs, a missing "sec", a declined question
 # and a refused version change nothing. wbxml2xml reads the same bytes back to the document.
 # With --agent the same questions are shown and answered through the agent's application.
+# kannel's OTA compiler (test_ota) writes the same document its own way (strings inline, no string
+# table, a switch to the second code page for APPLICATION) and it applies alike.
 # usage: browse_prov_push_test.sh BROWSE
 set -u
 browse=$1
-for tool in xml2wbxml wbxml2xml openssl; do
+ota=/usr/lib/kannel/test/test_ota
+for tool in xml2wbxml wbxml2xml openssl "$ota"; do
     command -v $tool > /dev/null || { echo "skipped: $tool is missing"; exit 77; }
 done
 work=$(mktemp -d)
@@ -90,6 +93,17 @@ fresh
 M=$(echo "$m" | tr a-f A-F)
 "$browse" prov push --root "$work/root" --content-type "$type; sec=0; mac=$M" \
     "$work/settings.wbxml" > "$work/out" 2>&1 || fail "upper-case mac"
+
+# kannel's compilation of the same XML, signed the same way, gives the same settings.
+"$ota" -f "$work/kannel.wbxml" "$work/settings.xml" > "$work/ota.out" 2>&1 ||
+    { fail "test_ota"; cat "$work/ota.out"; }
+cmp -s "$work/kannel.wbxml" "$work/settings.wbxml" && fail "test_ota wrote libwbxml's bytes: no second form"
+fresh
+"$browse" prov push --root "$work/root" \
+    --content-type "$type; sec=0; mac=$(mac 31323334 "$work/kannel.wbxml")" "$work/kannel.wbxml" \
+    > "$work/out" 2>&1 || fail "kannel's WBXML push exits $?"
+grep -qx "result Update complete." "$work/out" || { fail "kannel's WBXML result"; cat "$work/out"; }
+[ "$(readback)" = "$applied" ] || { fail "kannel's WBXML read back"; readback; }
 
 pinfail="result PIN entry failure. Phone configuration not changed."
 # One changed byte, a wrong key, a mac of 39 digits: the PIN failure, nothing applied.

@@ -5,7 +5,8 @@
 // the stack: same transaction id, status 200, the deck compiled to WMLC by the gateway. And a
 // push over SMS: the gateway's push proxy (driven by kannel's test_ppg) sends a long SI through a
 // fake SMSC (kannel's fakesmsc); the three concatenated, port-addressed messages it printed are
-// handed to the SMS adapter in the order 3, 1, 2 and reach the push-only stack once.
+// handed to the SMS adapter in the order 3, 1, 2 and reach the push-only stack once; as SMS
+// through the SMS service they reach the stack, or without the stack the push application.
 #include "tests/browser/wapstack/wap_fixture.h"
 
 #include <arpa/inet.h>
@@ -22,6 +23,7 @@
 #include "browser/engine/framework/wapstack/wdp/wap_cl_layers.h"
 #include "browser/engine/framework/wapstack/wsp/wsp_client.h"
 #include "browser/engine/framework/wapstack/wsp/wsp_session.h"
+#include "browser/engine/framework/net/nq_gsm_sms.h"
 #include "browser/framework/common/nq_fs.h"
 #include "browser/framework/apps/nq_appctx.h"
 #include "browser/framework/event/nq_event.h"
@@ -314,6 +316,56 @@ class PushApplication : public NqNetPushCollector {
     std::string type, content;
 };
 
+// The SMS service running with both of its port listeners and a push application for the
+// gateway's SI; the gateway's messages go in as SMS-DELIVER PDUs in the order given, each must be
+// acknowledged.
+class SmsService {
+  public:
+    SmsService() {
+        NqSetCurrAppCtx(0);
+        NqEvent_Start();
+        NqDB::Delete("gsmfrags");
+        NqFsDelete("/sys/gsmfrags-master.ind");
+        NqSMSOpen();
+        NetGSMSMSListenersStart();
+        WapSinkStart();
+        app = new PushApplication;
+        // Whichever form of application id the gateway sent: wml.ua by number or by name.
+        app->SetAppID(4);
+        app->SetAppURI("x-wap-application:wml.ua");
+    }
+    ~SmsService() {
+        delete app;
+        WapSinkStop();
+        NetGSMSMSListenersStop();
+        NqSMSClose();
+        NqDB::Delete("gsmfrags");
+        NqFsDelete("/sys/gsmfrags-master.ind");
+        NqEvent_FlushSystemQueue();
+        NqEvent_Stop();
+    }
+    void feed(const std::vector<std::string>& messages, std::initializer_list<int32_t> order) {
+        for (int32_t seq : order) {
+            const std::string& m = messages[size_t(seq - 1)];
+            std::string sms = sms_deliver_pdu(m.substr(1, size_t(uint8_t(m[0]))), m.substr(12));
+            EXPECT_EQ(NqSMSReceive(0, reinterpret_cast<const uint8_t*>(sms.data()),
+                                   int32_t(sms.size()), 0),
+                      kSMSTakenAck)
+                << seq;
+            while (NqEvent_DispatchOne()) {
+            }
+        }
+    }
+    PushApplication* app;
+};
+
+int32_t acks_sent() {
+    int32_t acks = 0;
+    for (const SmsSent& s : sms_sent())
+        acks += s.kind == 1;
+    return acks;
+}
+
 // The same push as SMS-DELIVER PDUs through the SMS service: fed 3, 1, 1 again, 2, each is
 // acknowledged and the WDP listener hands the whole datagram to the SMS adapter once; the push
 // reader takes the gateway's WSP push headers and gives the SI to its application.
@@ -325,52 +377,43 @@ TEST_F(KannelPeer, PushOverSmsThroughTheSmsService) {
     std::string pdu;
     for (const std::string& m : messages)
         pdu += m.substr(12);
-    NqSetCurrAppCtx(0);
-    NqEvent_Start();
-    NqDB::Delete("gsmfrags");
-    NqFsDelete("/sys/gsmfrags-master.ind");
-    NqSMSOpen();
-    NetGSMSMSListenersStart();
-    WapSinkStart();
-    auto* app = new PushApplication;
-    // Whichever form of application id the gateway sent: wml.ua by number or by name.
-    app->SetAppID(4);
-    app->SetAppURI("x-wap-application:wml.ua");
-    for (int32_t seq : {3, 1, 1, 2}) {
-        const std::string& m = messages[size_t(seq - 1)];
-        std::string sms = sms_deliver_pdu(m.substr(1, size_t(uint8_t(m[0]))), m.substr(12));
-        EXPECT_EQ(
-            NqSMSReceive(0, reinterpret_cast<const uint8_t*>(sms.data()), int32_t(sms.size()), 0),
-            kSMSTakenAck)
-            << seq;
-        while (NqEvent_DispatchOne()) {
-        }
-    }
+    SmsService service;
+    service.feed(messages, {3, 1, 1, 2});
     ASSERT_EQ(g_reported.size(), 1u);
     const Reported& r = g_reported[0];
     EXPECT_EQ(r.code, kWapPrimClPush);
     EXPECT_EQ(r.data, pdu);
     EXPECT_EQ(WdpAddrPort(&r.from), 9200);
-    int32_t acks = 0;
-    for (const SmsSent& s : sms_sent())
-        acks += s.kind == 1;
-    EXPECT_EQ(acks, 4);
+    EXPECT_EQ(acks_sent(), 4);
     EXPECT_EQ(PushHandleConnectionless(reinterpret_cast<const uint8_t*>(r.data.data()),
                                        int32_t(r.data.size()), &r.from),
               NqNetPush::kAckPending);
     while (NqEvent_DispatchOne()) {
     }
-    EXPECT_EQ(app->pushes, 1);
-    EXPECT_EQ(app->type, "application/vnd.wap.sic");
-    EXPECT_NE(app->content.find("Message 8 of the long indication."), std::string::npos);
-    delete app;
-    WapSinkStop();
-    NetGSMSMSListenersStop();
-    NqSMSClose();
-    NqDB::Delete("gsmfrags");
-    NqFsDelete("/sys/gsmfrags-master.ind");
-    NqEvent_FlushSystemQueue();
-    NqEvent_Stop();
+    EXPECT_EQ(service.app->pushes, 1);
+    EXPECT_EQ(service.app->type, "application/vnd.wap.sic");
+    EXPECT_NE(service.app->content.find("Message 8 of the long indication."), std::string::npos);
+}
+
+// With no SMS adapter bound (as when the WAP stack does not run), the WDP listener leaves the
+// gateway's push to the SMS service's push listener, which joins the three messages (fed 2, 3, 3
+// again, 1) and hands the whole push to port 2948's connectionless receiver: the application gets
+// the SI once.
+TEST_F(KannelPeer, PushOverSmsWithoutTheStackReachesItsApplication) {
+    std::vector<std::string> messages = long_si_over_sms(dir_);
+    ASSERT_EQ(messages.size(), 3u) << "the gateway sent no three-part push";
+    NetGSMSMSUnregister();
+    {
+        SmsService service;
+        service.feed(messages, {2, 3, 3, 1});
+        EXPECT_TRUE(g_reported.empty()) << "nothing reaches the WAP stack";
+        EXPECT_EQ(acks_sent(), 4);
+        EXPECT_EQ(service.app->pushes, 1);
+        EXPECT_EQ(service.app->type, "application/vnd.wap.sic");
+        EXPECT_NE(service.app->content.find("Message 8 of the long indication."),
+                  std::string::npos);
+    }
+    NetGSMSMSRegister(adapter(kSms));
 }
 
 // The primitives of the session stack, read until one of the codes comes (a bounded number of
