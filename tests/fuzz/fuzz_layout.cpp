@@ -38,7 +38,7 @@ void paint_unclip(DrawList*) {
     check(gClipDepth > 0);
     gClipDepth--;
 }
-const DrawListPainter kCounting = {paint_item, nullptr, nullptr, paint_clip, paint_unclip};
+const DrawListPainter kCounting = {.item = paint_item, .clip = paint_clip, .unclip = paint_unclip};
 
 void paint(DrawList* list) {
     DrawListSetPainter(&kCounting);

@@ -365,7 +365,7 @@ void pop_clip(DrawList*) {
     ASSERT_FALSE(gClips.empty());
     gClips.pop_back();
 }
-const DrawListPainter kClipping = {paint_at, nullptr, nullptr, push_clip, pop_clip};
+const DrawListPainter kClipping = {.item = paint_at, .clip = push_clip, .unclip = pop_clip};
 
 std::vector<Paint> paints_of(DrawList* list) {
     gPaints.clear();
