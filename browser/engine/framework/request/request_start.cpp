@@ -20,6 +20,7 @@
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_calls_later.h"
 #include "browser/engine/framework/request/request_queues.h"
+#include "browser/engine/framework/request/response/response.h"
 #include "browser/engine/framework/request/response/retry_after.h"
 #include "browser/engine/framework/request/url.h"
 #include "browser/engine/framework/content/content_types.h"
@@ -170,9 +171,12 @@ void ResponseDeliverLocal(NqMID* action, NqMID* responseUrl, NqMID* headers, NqM
             NqMidRef(responseUrl);
             a->document.responseUriMID = ptr_word(responseUrl);
         }
+        // The document's kind is read from the answer's Content-Type, as for a reply from the
+        // network: a saved page, a file or a cached copy is taken by what it is.
         if (NqMID* type = MimeHeaderGet(headers, kHeaderContentType)) {
             NqMidUnref(word_ptr<NqMID>(a->document.originalTypeMID));
             a->document.originalTypeMID = ptr_word(type);
+            a->document.type = uint8_t(ResponseTypeNumber(type));
         }
         a->document.docFlags = uint8_t((a->document.docFlags & ~1) | (revalidate ? 1 : 0));
         if (certificates) { // the document's own holder reference, in place of any earlier one
