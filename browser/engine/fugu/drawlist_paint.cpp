@@ -6,6 +6,7 @@
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/fugu/drawatt.h"
+#include "browser/engine/fugu/drawlist_animate.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/key_group.h"
 #include "browser/engine/fugu/layout_box.h"
@@ -220,11 +221,12 @@ void DrawListPaintScrollBar(DrawList* list, uint32_t flags) {
 }
 
 void DrawListSuspend(DrawList* list) {
-    if (list) list->flags &= ~0x20u; // animations stop
+    DrawListStopAnimations(list); // a covered page's pictures pause
 }
 
 void DrawListResume(DrawList* list) {
     if (!list) return;
+    DrawListStartAnimations(list);
     list->savedTimer = 0;
     // The redisplay request, unless the list's progressive rendering is off.
     if (!(list->flags & kDrawListNonProgressive)) BrowserPostEventEx(100, 0, 0);
