@@ -83,3 +83,4 @@ void ICImageGetSize(uint32_t, uint32_t, int16_t* width, int16_t* height, const c
 }
 void ICImageRelease(uint32_t) {}
 void ICImageResume(uint32_t) {} // no animation runs without decoded pictures
+void ICImagePause(uint32_t) {}

@@ -6,6 +6,7 @@
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/fugu/drawatt.h"
+#include "browser/engine/fugu/drawlist_animate.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/key_group.h"
 #include "browser/engine/fugu/layout_box.h"

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/fugu/drawlist_animate.h"
 #include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr uint32_t kAnimationsRunning = 0x20;
 constexpr int16_t kFrameGap = 0;
 
 int16_t non_negative(int32_t v) {
@@ -44,26 +44,10 @@ void DrawListBlink(DrawList* list) {
 }
 
 void DrawListAnimateImage(DrawList* list, int32_t index) {
-    if (!list || !(list->flags & kAnimationsRunning)) return;
+    if (!list || !(list->flags & kDrawListAnimating)) return;
     Drawable* d = DrawListLockItem(list, index);
     if (!d) return;
-    uint32_t instance = 0;
-    switch (d->type) {
-    case kKindImg:
-    case kKindButton:
-    case kKindReset:
-    case kKindSubmit:
-    case kKindButtonBox:
-    case kKindObject:
-        if (ImagePart* ip = GetImageData_(d)) instance = ip->context;
-        break;
-    case kKindBackground:
-    case kKindSpan:
-        if (ElementBox* box = DrawableBox(d)) instance = box->context;
-        break;
-    default:
-        break;
-    }
+    uint32_t instance = DrawableImageContext(d);
     DrawListUnlockItem(list, index);
     if (instance) ICImageResume(instance); // the image's handler schedules its next frame
 }

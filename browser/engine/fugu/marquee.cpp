@@ -542,31 +542,3 @@ void DrawListResetTicker(DrawList* list) {
     list->tickerOffset = 0;
     list->tickerSteps = kHighlightTickerSteps;
 }
-
-void DrawListStartAnimations(DrawList* list) {
-    if (!list) return;
-    if (!(list->flags & kDrawListAnimating) && ProgressiveDone(list))
-        list->flags |= kDrawListAnimating;
-    if (!(list->flags & kDrawListAnimating)) return;
-    for (int32_t i = 0; i < list->count; i++) {
-        Drawable* d = DrawListLockItem(list, i);
-        const bool marquee = d && d->type == kKindMarquee;
-        DrawListUnlockItem(list, i);
-        if (marquee) MarqueeStartTimer(list, i);
-    }
-}
-
-void DrawListStopAnimations(DrawList* list) {
-    if (!list || !(list->flags & kDrawListAnimating)) return;
-    list->flags &= ~kDrawListAnimating;
-    DrawListResetTicker(list);
-    for (int32_t i = 0; i < list->count; i++) {
-        Drawable* d = DrawListLockItem(list, i);
-        if (MarqueePart* m = GetMarqueeData(d)) {
-            // Its pending step goes; it keeps running, so a start moves it on.
-            if (m->timer) TimerCancel(m->timer);
-            m->timer = 0;
-        }
-        DrawListUnlockItem(list, i);
-    }
-}

@@ -76,11 +76,7 @@ bool DrawListPaintTickerPiece(DrawList* list, int32_t index);
 // The focus ticker back at rest: the manager's ticker stopped when it was this list's, line and
 // offset 0, the steps at their limit so that a new ticker first waits.
 void DrawListResetTicker(DrawList* list);
-// The list's animations (kDrawListAnimating): started once no progressive pass is left, with the
-// step timers of its marquees that still move; stopped with their timers cancelled (they move
-// on from where they were when started again) and the ticker reset.
-void DrawListStartAnimations(DrawList* list);
-void DrawListStopAnimations(DrawList* list);
+// The list's animations start and stop in drawlist_animate.h (marquee timers among them).
 // Paints (or invalidates) the drawables of an inline key group (index + 1 .. index + count) that
 // are visible and not inside a marquee with the group's focus state: marquees moved by their
 // offset and clipped, the focused link's pieces as its ticker shows them (drawlist_paint.cpp).

@@ -25,9 +25,16 @@ std::string& outcome() {
     return s;
 }
 
+// The content kind of the last document delivered.
+int32_t& delivered_type() {
+    static int32_t t;
+    return t;
+}
+
 void on_success(NqMID* action, int32_t status, NqMID*) {
     auto* a = static_cast<RequestAction*>(NqMidLock(action));
     NqMID* body = word_ptr<NqMID>(a->document.entityMID);
+    delivered_type() = a->document.type;
     std::string text = body ? std::string(static_cast<char*>(NqMidGetPtr(body)), size_t(NqMidGetSize(body))) : "";
     // The document's certificate chain: a chain of the store, its subjects in order.
     NqMID* chain = word_ptr<NqMID>(a->document.certificatesMID);
@@ -246,14 +253,17 @@ TEST_F(RequestStartLocal, AKnownSavedPageAnswersFromItsEntriesAlone) {
                             0,
                             0};
     int32_t status = -1;
-    NqMID* munged = SnapshotSave(id, false, url, &picture, 1, body, 1, 0, 0, &status);
+    NqMID* munged = SnapshotSave(id, false, url, &picture, 1, body, kTypeWmlc, 0, 0, &status);
     ASSERT_EQ(status, kSnapSaveOk);
     std::string page = static_cast<const char*>(NqMidGetPtr(munged));
     std::string at = "snap://" + std::to_string(id) + "/?http://a.test/p.png";
     NqNetProxyInstance* p = rec_proxy(0, kProxyConnected);
     take_proxy_log();
+    // Each answer is taken as the kind it was saved as (the engine shows a deck only as one).
     EXPECT_EQ(load(page.c_str(), p), std::string("ok 200 saved copy") + '\0' + ";");
+    EXPECT_EQ(delivered_type(), kTypeWmlc);
     EXPECT_EQ(load(at.c_str(), p), std::string("ok 200 PNG") + '\0' + ";");
+    EXPECT_EQ(delivered_type(), 2);
     SnapshotDelete(id);
     EXPECT_EQ(load(page.c_str(), p), "fail 41;");
     EXPECT_EQ(take_proxy_log(), "") << "a saved-page URL reached the network";

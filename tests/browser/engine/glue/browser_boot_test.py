@@ -14,7 +14,11 @@ deck that Python's http.server serves on the host's side of the USB Ethernet lin
 the factory connection settings' direct access point: the server's log must show the request,
 the state must name the deck as the page, the LCD must show the card's text as the host build
 draws the same deck on the application's road (`browse deck URL --app --out`: the same text rows
-below the title bar, pixel for pixel) and the save must answer its snap://N/?URL.
+below the title bar, pixel for pixel) and the save must answer its snap://N/?URL. Then the
+server stops: a URL of the stopped server leaves the deck (its error page), and opening the
+saved page's snap://N/?URL shows the deck's text again as the host drawing has it, the page
+coming from the handset's cache alone (the server asked for nothing but the other URL after
+the save).
 """
 import http.server
 import os
@@ -49,6 +53,7 @@ DECK = (b'<?xml version="1.0"?>\n'
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     asked = []
+    stopped = False  # once set, a connection kept open is answered 503 and closed
 
     def log_message(self, *args):
         pass
@@ -58,6 +63,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         body, kind, status = DECK, "text/vnd.wap.wml", 200
         if self.path != "/deck.wml":
             body, kind, status = b"not here", "text/plain", 404
+        if Handler.stopped:
+            body, kind, status = b"stopped", "text/plain", 503
+            self.close_connection = True
         self.send_response(status)
         self.send_header("Content-Type", kind)
         self.send_header("Content-Length", str(len(body)))
@@ -151,6 +159,59 @@ def await_state(h, want, seconds, transcript):
 def steps_of(state):
     m = re.search(r" steps (\d+) ", state)
     return int(m.group(1)) if m else 0
+
+
+def shows(h, want):
+    """None once the LCD shows the host drawing's text (asked for a while), else what differs."""
+    why = "no screenshot"
+    for _ in range(40):
+        shot = screen(h)
+        why = why if shot is None else text_failure(shot, want)
+        if why is None:
+            return None
+        time.sleep(0.3)
+    return why
+
+
+def offline_failure(h, snap, want, server, transcript):
+    """The saved page shown from the cache alone: with the server stopped, a page the cache
+    does not hold shows something else (the error page of its failed fetch), then snap shows
+    the deck's text on the LCD as the host drawing has it, and the server was asked nothing
+    after the save. None, or what went wrong."""
+    asked = len(Handler.asked)
+    Handler.stopped = True
+    server.shutdown()
+    server.server_close()
+    gone = f"http://{HOST}:{PORT}/gone.wml"
+    opened = h.control("browser open " + gone)
+    transcript.append("browser open (server stopped) -> " + opened)
+    if opened != "ok open " + gone:
+        return "browser open with the server stopped: " + opened
+    got = await_state(h, lambda s: f" launch {gone} " in s and not s.endswith(" url " + URL), 90,
+                      transcript)
+    if f" launch {gone} " not in got or got.endswith(" url " + URL):
+        return "the browser application did not leave the deck for a URL of the stopped server"
+    for _ in range(40):
+        shot = screen(h)
+        if shot is not None and text_failure(shot, want) is not None:
+            break
+        time.sleep(0.3)
+    else:
+        return "with the server stopped, another URL still shows the deck on the LCD"
+    opened = h.control("browser open " + snap)
+    transcript.append("browser open (saved page) -> " + opened)
+    if opened != "ok open " + snap:
+        return "browser open of the saved page: " + opened
+    got = await_state(h, lambda s: s.endswith(" url " + snap), 90, transcript)
+    if not got.endswith(" url " + snap):
+        return "the browser's page is not the saved page"
+    why = shows(h, want)
+    transcript.append(f"the saved page on the LCD: {why or 'as the host draws the deck'}")
+    if why:
+        return "the LCD does not show the saved page as the host draws the deck: " + why
+    if Handler.asked[asked:] not in ([], ["/gone.wml"]):
+        return f"the server was asked {Handler.asked[asked:]} after the save"
+    return None
 
 
 def main():
@@ -259,6 +320,10 @@ def main():
                     failure = "browser save of a page that cannot be saved: " + saved
             elif not m or m.group(1) != m.group(2) or m.group(3) != page:
                 failure = "browser save does not answer the page's saved page"
+            elif FETCH:
+                failure = offline_failure(h, "snap://%s/?%s" % (m.group(2), page), want, server,
+                                          transcript)
+                server = None
         if not failure:
             h.key(END_KEY)
             if not h.wait_log(b"idle: browser closed", 120):

@@ -17,6 +17,8 @@
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/fugu/drawatt.h"
+#include "browser/engine/fugu/drawlist_animate.h"
+#include "browser/engine/fugu/drawlist_view.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/layout_neighbours.h"
@@ -636,6 +638,70 @@ TEST_F(Painter, AnimatedPicturesPlayOnThePageView) {
     uidemo::harness_run(700);
     EXPECT_EQ(at(), paused);
     app_->removeChild(view);
+    ICImageRelease(pic.image);
+    GlueMemRelease(m);
+    EXPECT_EQ(ICImageContextCount(), 0);
+}
+
+// A page's draw list runs its pictures' animations: its layout's end (the resume) starts them,
+// a suspension (another card over the page) pauses every picture on its frame and a resume
+// plays them again; the list's running flag and the picture's started bit follow.
+TEST_F(Painter, ASuspendedPagesPicturesPauseAndPlayAgainOnResume) {
+    TVDrawSetPageView(nullptr, nullptr);
+    launch();
+    NqApplication::setTitleVisible(app_, false);
+    std::string bytes = test_pictures::gif(8, 8, 2, 30); // 300 ms a frame
+    NqMID* m = GlueMemNewFromBytes(bytes.data(), int32_t(bytes.size()));
+    Picture pic;
+    pic.image = ICImageCreate(ptr_word(m), -1, -1, "image/gif");
+    ASSERT_NE(pic.image, 0u);
+    DrawList* page = DrawListNew(100, 80);
+    ASSERT_NE(page, nullptr);
+    uint32_t img = DrawableNew(nullptr, kKindImg, 0);
+    ASSERT_NE(img, 0u);
+    auto* d = static_cast<Drawable*>(NqMidGetPtr(word_ptr<NqMID>(img)));
+    d->x = d->y = 10;
+    d->width = d->height = 8;
+    GetImageData_(d)->context = pic.image;
+    int32_t index = DrawListAppend(page, img);
+    ASSERT_GE(index, 0);
+    auto* view = new TVPageView;
+    view->setCardDrawer(draw_picture, &pic);
+    view->setSize(100 << 16, 80 << 16);
+    app_->addChild(view, -1);
+    view->Release();
+    uidemo::harness_run(10);
+    const uint16_t* px = uidemo::harness_pixels();
+    int32_t ox = view->getX() >> 16, oy = view->getY() >> 16;
+    auto at = [&] { return px[(oy + 14) * 176 + ox + 14]; };
+    auto started = [&] {
+        Drawable* item = DrawListLockItem(page, index);
+        bool on = item && (item->flags & kDrawAnimationStarted);
+        DrawListUnlockItem(page, index);
+        return on;
+    };
+    DrawListResume(page); // the layout's end
+    EXPECT_TRUE(page->flags & kDrawListAnimating);
+    EXPECT_TRUE(started());
+    uidemo::harness_run(400);
+    EXPECT_EQ(at(), c565(0x0000FF)) << "the second frame plays";
+    DrawListSuspend(page);
+    EXPECT_FALSE(page->flags & kDrawListAnimating);
+    EXPECT_FALSE(started());
+    for (int32_t i = 0; i < 3; i++) { // a frame's delay and more: the frame stays
+        uidemo::harness_run(350);
+        EXPECT_EQ(at(), c565(0x0000FF)) << "suspended, step " << i;
+    }
+    DrawListAnimateImage(page, index); // a late step of the list's timer starts nothing
+    uidemo::harness_run(350);
+    EXPECT_EQ(at(), c565(0x0000FF)) << "a step of a suspended list";
+    DrawListResume(page);
+    EXPECT_TRUE(started());
+    uidemo::harness_run(350);
+    EXPECT_EQ(at(), c565(0xFF0000)) << "resumed, the first frame again";
+    app_->removeChild(view);
+    GetImageData_(d)->context = 0; // the picture is the test's
+    DrawListFree(page);
     ICImageRelease(pic.image);
     GlueMemRelease(m);
     EXPECT_EQ(ICImageContextCount(), 0);
