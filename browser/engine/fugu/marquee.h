@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/fugu/drawlist_animate.h"
 
 struct LayoutState;
 struct LayoutNode;
