@@ -41,12 +41,22 @@ uint32_t DrawableImageContext(Drawable* d) {
     }
 }
 
+namespace {
+
+// An object box, or any box holding a plug-in record: its start and stop (and its started bit,
+// the same bit) are the object code's (uiobject_start.cpp).
+bool played_by_object_code(const Drawable* d) {
+    return d->type == kKindObject || d->plugin != 0;
+}
+
+} // namespace
+
 void DrawableStart(DrawList* list, int32_t index, int32_t, int32_t, int32_t running) {
     if (!running) return;
     Drawable* d = DrawListLockItem(list, index);
     if (!d) return;
     // An object's own start (its plug-in or its picture) belongs to the object code.
-    if (d->type != kKindObject && !(d->flags & kDrawAnimationStarted)) {
+    if (!played_by_object_code(d) && !(d->flags & kDrawAnimationStarted)) {
         if (uint32_t instance = DrawableImageContext(d)) {
             ICImageResume(instance);
             d->flags |= kDrawAnimationStarted;
@@ -87,7 +97,7 @@ void DrawListStopAnimations(DrawList* list) {
             m->timer = 0;
         }
         // Every picture pauses, started here or playing from its first draw.
-        if (d->type != kKindObject) {
+        if (!played_by_object_code(d)) {
             if (uint32_t instance = DrawableImageContext(d)) ICImagePause(instance);
             d->flags &= uint16_t(~kDrawAnimationStarted);
         }

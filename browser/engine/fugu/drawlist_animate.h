@@ -12,7 +12,8 @@ struct DrawList;
 // The list's animations run while kDrawListAnimating (drawlist.h) is set: set by
 // DrawListStartAnimations, cleared by DrawListStopAnimations.
 // A drawable's animation was started (kept until its list's animations stop); bit 13 is the
-// key group's covered mark.
+// key group's covered mark. It is the bit the object code marks a started object with
+// (kDrawObjectStarted): boxes the object code plays are left to it.
 constexpr uint16_t kDrawAnimationStarted = 1 << 14;
 
 // The decoded picture a drawable shows and animates (images, buttons, button boxes: their image

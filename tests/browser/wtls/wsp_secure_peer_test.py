@@ -49,7 +49,7 @@ def main():
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), kannel_peer.Origin)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     base = f"http://127.0.0.1:{server.server_address[1]}"
-    kannel = kannel_peer.Kannel(work)
+    kannel = kannel_peer.gateway.Gateway(work)
     relay = subprocess.Popen([sys.executable, os.path.join(HERE, "wtls_peer.py"), "relay", "9203",
                               work, "9201"], stdout=subprocess.PIPE, text=True)
     failures = []
