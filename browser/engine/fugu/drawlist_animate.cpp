@@ -43,10 +43,12 @@ uint32_t DrawableImageContext(Drawable* d) {
 
 namespace {
 
-// An object box, or any box holding a plug-in record: its start and stop (and its started bit,
+// An object box, or a picture holding a plug-in record: its start and stop (and its started bit,
 // the same bit) are the object code's (uiobject_start.cpp).
-bool played_by_object_code(const Drawable* d) {
-    return d->type == kKindObject || d->plugin != 0;
+bool played_by_object_code(Drawable* d) {
+    if (d->type == kKindObject || d->plugin) return true;
+    const ImagePart* ip = d->type == kKindImg ? GetImageData_(d) : nullptr;
+    return ip && ip->pluginInfo;
 }
 
 } // namespace
