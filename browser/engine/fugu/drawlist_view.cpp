@@ -6,8 +6,11 @@
 
 #include <cstring>
 
+#include "browser/engine/framework/wbxml/wbxml.h"
+#include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/drawlist_animate.h"
+#include "browser/engine/fugu/drawvars.h"
 #include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
@@ -139,4 +142,59 @@ int16_t LayoutIconRowHeight() {
     int16_t w = 0, h = 0;
     icon_size(500, &w, &h);
     return int16_t(h + 2 * 3); // the icon and its margins above and below
+}
+
+namespace {
+
+constexpr int32_t kTextEdit = 21013, kTextDone = 21014, kTextPick = 21015, kTextUnpick = 21016,
+                  kTextSelect = 21017;
+
+NqMID* resource_text(int32_t number) {
+    const char* t = TVGetResource(number);
+    return t ? GlueMemNewFromBytes(t, int32_t(strlen(t)) + 1) : nullptr;
+}
+
+NqMID* text_copy(const char* t) {
+    return GlueMemNewFromBytes(t, int32_t(strlen(t)) + 1);
+}
+
+} // namespace
+
+NqMID* DrawListFocusLabel(DrawList* list, int32_t which, WBXMLDoc* doc) {
+    if (!list || which != 0 || list->focus < 0 || list->focus >= list->count) return nullptr;
+    Drawable* d = DrawListLockItem(list, list->focus);
+    if (!d || !(d->flags & kDrawFocusable)) {
+        DrawListUnlockItem(list, list->focus);
+        return nullptr;
+    }
+    const uint32_t type = d->type, flags = d->flags;
+    const uint32_t element = d->element, ownText = d->text;
+    const bool on = d->on != 0, editing = (d->fieldFlags & kFieldEditing) != 0;
+    DrawListUnlockItem(list, list->focus);
+    if (type == kKindImg) return text_copy("");
+    if (type != kKindInput && type != kKindObject && doc && element) {
+        char title[64];
+        if (WBXMLGetAttributeByName(doc, WBXMLDesc(element), "title", title, sizeof title) > 0 &&
+            title[0])
+            return text_copy(title);
+    }
+    switch (type) {
+    case kKindInput: return resource_text(editing ? kTextDone : kTextEdit);
+    case kKindCheckbox: return resource_text(on ? kTextUnpick : kTextPick);
+    case kKindRadio:
+    case kKindItem: return resource_text(kTextPick);
+    case kKindHighlight:
+        if (!(flags & kDrawLink)) return nullptr;
+        break;
+    default: break;
+    }
+    if (list->mode == 4 && ownText) {
+        NqMID* m = word_ptr<NqMID>(ownText);
+        int32_t n = GlueGetMIDSize(m);
+        const char* p = n > 0 ? static_cast<const char*>(GlueMemLockStable(m)) : nullptr;
+        NqMID* copy = p && memchr(p, 0, size_t(n)) ? text_copy(p) : nullptr;
+        if (p) GlueMemUnlock(m);
+        if (copy) return copy;
+    }
+    return resource_text(kTextSelect);
 }

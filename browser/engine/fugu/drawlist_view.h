@@ -11,6 +11,15 @@ struct DrawList;
 // One blink tick: the list's blink phase turns over and its blinking texts are repainted (their
 // rectangles invalidated; a blinking text is drawn only in the phase without kBlinkPhaseOn).
 void DrawListBlink(DrawList* list);
+// The select key's label of the list's focus (which 0; which 1 the second position's, none
+// here): a new engine string, or null when the focus offers none. A picture's is empty; an
+// element's "title" names it (not for inputs and objects); an input "Edit", or "Done" while it
+// is edited; a check box "Pick" or "Unpick" by its state; a radio button and a list item
+// "Pick"; a highlight without a link none; anything else focusable "Select" (in a list of
+// presentation 4, the drawable's own text).
+struct NqMID;
+struct WBXMLDoc;
+NqMID* DrawListFocusLabel(DrawList* list, int32_t which, WBXMLDoc* doc);
 
 // One frame step of the animated image of drawable `index` while the list's animations run
 // (its image handler resumed).

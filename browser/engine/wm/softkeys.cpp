@@ -2,6 +2,7 @@
 // draw list's soft-key table (label, image, condition, flags per slot) and the list handed to
 // the application.
 #include "browser/engine/wm/softkeys.h"
+#include "browser/engine/fugu/drawlist_view.h"
 
 #include <cstring>
 
@@ -263,10 +264,22 @@ int32_t UISoftKeysFilter(uint32_t* table, DrawList* list, WBXMLDoc* doc) {
     return count;
 }
 
+namespace {
+constexpr uint8_t kWidgetIntent = 18; // the browser element's "wml-widget-intent"
+} // namespace
+
 void UISoftKeysAssign(uint32_t, DrawList* list, WBXMLDoc* doc, const BrowserEvent*, int32_t) {
     TVSoftKey keys[kTVSoftKeyMax];
     memset(keys, 0, sizeof keys);
     int32_t n = 0;
+    // The focus's own key first: its label ("Select", "Edit", "Pick"...) sent back as key 212,
+    // which activates the focused drawable.
+    if (NqMID* label = DrawListFocusLabel(list, 0, doc)) {
+        if (GlueGetMIDSize(label) > 1)
+            keys[n++] = TVSoftKey{ptr_word(label), 0, 212, 1, kWidgetIntent, 0};
+        else
+            GlueMemRelease(label);
+    }
     uint32_t* table = list ? list->softKeys : nullptr;
     if (table) UISoftKeysFilter(table, list, doc);
     for (int32_t slot = 1; slot < kSoftKeyEntries && n < kTVSoftKeyMax; slot++) {

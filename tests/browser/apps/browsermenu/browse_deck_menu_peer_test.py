@@ -120,7 +120,15 @@ def main():
         check(pages == [f"page loaded 1 link {base}/next.wmlc", f"page loaded 1 link {base}/far/away.wmlc",
                         "page loaded 1 link -", f"page loaded 1 link {base}/far/away.wmlc"],
               f"the focused links: {pages}")
-        check(not any(l.startswith("softkey ") for l in lines), f"card soft keys on a card without any: {lines}")
+        # The card has no soft keys of its own: the focused link's select key is the one.
+        check([l for l in lines if l.startswith("softkey ")] == ["softkey 0 Select"],
+              f"card soft keys on a card without any: {lines}")
+        # The select key follows the focused link (the focus's own soft key, key 212): the
+        # first link has the focus at the start, the down key moves it to the second.
+        followed, _ = run(work, url, ["key select", "wait 1000"], "select")
+        moved, _ = run(work, url, ["key down", "wait 200", "key select", "wait 1000"], "select2")
+        check(f"go GET {base}/next.wmlc" in followed and f"go GET {base}/far/away.wmlc" in moved,
+              f"the select key does not follow the focused link: {followed}")
         menu = [l for l in lines if l.startswith("menu ")]
         check(menu[:1] == ["menu 0 Bookmarks visible enabled"] and menu[-1:] == ["menu 9 Exit visible enabled"],
               f"the menu's entries on the soft keys: {menu}")

@@ -95,11 +95,29 @@ TEST_F(SoftKeys, StyledPrimaryKey) {
         const char* keys;
     } kCases[] = {
         {"<do type=\"accept\">" + std::string(kGo) +
-             "</do><p><a href=\"#c\" title=\"Pick\" style=\"-klvn-navkey: primary\">l</a></p>", "Pick:1"},
+             "</do><p><a href=\"#c\" title=\"Pick\" style=\"-klvn-navkey: primary\">l</a></p>",
+         "Pick:212?|Pick:1"},
         {"<do type=\"accept\" label=\"Mine\">" + std::string(kGo) +
-             "</do><p><a href=\"#c\" title=\"Pick\" style=\"-klvn-navkey: primary\">l</a></p>", "Mine:1|Pick:2"},
+             "</do><p><a href=\"#c\" title=\"Pick\" style=\"-klvn-navkey: primary\">l</a></p>",
+         "Pick:212?|Mine:1|Pick:2"},
         {"<p><a href=\"#c\" title=\"Pick\" style=\"-klvn-navkey: primary; -klvn-navkey-label: Styled\">l</a></p>",
-         "Styled:1"},
+         "Pick:212?|Styled:1"},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(show(c.body), c.keys) << c.body;
+}
+
+// The focused drawable offers its own key first, sent back as key 212: a link "Select" (its
+// title when it has one), a text input "Edit"; a card without anything focusable none.
+TEST_F(SoftKeys, TheFocusOffersItsOwnKeyFirst) {
+    const struct {
+        std::string body;
+        const char* keys;
+    } kCases[] = {
+        {"<p><a href=\"#c\">link</a></p>", "Select:212?"},
+        {"<p><a href=\"#c\" title=\"Open\">link</a></p>", "Open:212?"},
+        {"<p><input name=\"n\"/></p>", "Edit:212?"},
+        {"<do type=\"accept\" label=\"A\">" + std::string(kGo) + "</do><p>x</p>", "A:1"},
     };
     for (const auto& c : kCases)
         EXPECT_EQ(show(c.body), c.keys) << c.body;
@@ -123,7 +141,7 @@ TEST_F(SoftKeyConditions, ValidForAndSettings) {
     } kCases[] = {
         {first + "<do type=\"x\" label=\"N\" validfor=\"none\">" + kGo + "</do><p>x</p>", "A:1|N:2"},
         {first + "<do type=\"x\" label=\"N\" validfor=\"none\">" + kGo +
-             "</do><p><a href=\"#c\">link</a></p>", "A:1"},
+             "</do><p><a href=\"#c\">link</a></p>", "Select:212?|A:1"},
         {first + "<do type=\"x\" label=\"W\" validfor=\"word\">" + kGo + "</do><p>x</p>", "A:1"},
         {first + "<do type=\"x\" label=\"Z\" validformmc=\"test:zero\">" + kGo + "</do><p>x</p>", "A:1"},
         {first + "<do type=\"x\" label=\"O\" validformmc=\"test:one\">" + kGo + "</do><p>x</p>", "A:1|O:2"},
