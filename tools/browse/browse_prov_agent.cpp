@@ -83,16 +83,7 @@ int browse_prov_push_agent(const char* root, int32_t writes, const char* type,
     NqWapProvPushStart();
     NqProvAgent::Start();
 
-    MimeHeaderList* headers = MimeHeaderNew();
-    MimeHeaderSetString(headers, kHeaderContentType, type);
-    MimeHeaderSetString(headers, kHeaderXWapApplicationId, NqWapProvProtocol::kAppURI);
-    NqMID* data = NqMidNew(int32_t(bytes.size()));
-    memcpy(NqMidLock(data), bytes.data(), bytes.size());
-    NqMidUnlock(data);
-    int32_t d = NqNetPush::Dispatch(nullptr, 1, headers, data, true, nullptr);
-    if (d != NqNetPush::kDelivered && d != NqNetPush::kAckPending)
-        fprintf(stderr, "browse: the push was not taken (%d)\n", d);
-    // The push layer owns the headers and the data now.
+    browse_prov_dispatch(type, bytes);
 
     std::string result;
     size_t nextPin = 0;

@@ -105,6 +105,19 @@ void settle() {
 
 } // namespace
 
+void browse_prov_dispatch(const char* type, const std::string& bytes) {
+    MimeHeaderList* headers = MimeHeaderNew();
+    MimeHeaderSetString(headers, kHeaderContentType, type);
+    MimeHeaderSetString(headers, kHeaderXWapApplicationId, NqWapProvProtocol::kAppURI);
+    NqMID* data = NqMidNew(int32_t(bytes.size()));
+    memcpy(NqMidLock(data), bytes.data(), bytes.size());
+    NqMidUnlock(data);
+    // The push layer owns the headers and the data now.
+    int32_t d = NqNetPush::Dispatch(nullptr, 1, headers, data, true, nullptr);
+    if (d != NqNetPush::kDelivered && d != NqNetPush::kAckPending)
+        fprintf(stderr, "browse: the push was not taken (%d)\n", d);
+}
+
 int browse_prov_push(int argc, char** argv) {
     const char* root = nullptr;
     const char* type = nullptr;
@@ -175,15 +188,7 @@ int browse_prov_push(int argc, char** argv) {
     NqWapProvPushStart();
     if (!NqService::IsRegistered("provagent")) NqService::RegisterProc("provagent", &agent);
 
-    MimeHeaderList* headers = MimeHeaderNew();
-    MimeHeaderSetString(headers, kHeaderContentType, type);
-    MimeHeaderSetString(headers, kHeaderXWapApplicationId, NqWapProvProtocol::kAppURI);
-    NqMID* data = NqMidNew(int32_t(bytes.size()));
-    memcpy(NqMidLock(data), bytes.data(), bytes.size());
-    NqMidUnlock(data);
-    int32_t d = NqNetPush::Dispatch(nullptr, 1, headers, data, true, nullptr);
-    if (d != NqNetPush::kDelivered && d != NqNetPush::kAckPending)
-        fprintf(stderr, "browse: the push was not taken (%d)\n", d);
+    browse_prov_dispatch(type, bytes);
     settle();
     printf("result %s\n", gAnswers.result.empty() ? "none" : gAnswers.result.c_str());
     fflush(stdout);

@@ -109,6 +109,9 @@ extern const char kBrowsePageUsage[];
 extern const char kBrowseDeckUsage[];
 int browse_prov(int argc, char** argv);
 int browse_prov_push(int argc, char** argv);
+// The document pushed to the provisioning push listener as a confirmed push of that content
+// type (browse_prov_push.cpp); a refusal is said on standard error.
+void browse_prov_dispatch(const char* type, const std::string& bytes);
 // browse prov push --agent: the pushed document with the agent's application showing its
 // questions, answered through its dialogs' keys; the verb's exit status.
 int browse_prov_push_agent(const char* root, int32_t writes, const char* type,

@@ -80,13 +80,18 @@ u64 h_break(u32 region, u32 bytes, u32, u32) {
     return brk;
 }
 
+// Whether [va, va + length) lies between the region's bottom and its break.
+bool below_break(const AddressSpace* r, u32 va, u32 length) {
+    return length <= r->first_page - r->lo && va >= r->lo &&
+           va - r->lo <= r->first_page - r->lo - length;
+}
+
 u64 h_region_release(u32 region, u32 va, u32 length, u32) {
     arm_cpsr_write(arm_cpsr_read() & ~PSR_I);
     auto* r = word_ptr<AddressSpace>(region);
     if (!r) return VM_E_BAD_RANGE;
     lock_acquire(&r->lock);
-    if (length > r->first_page - r->lo || va < r->lo ||
-        va - r->lo > r->first_page - r->lo - length) {
+    if (!below_break(r, va, length)) {
         lock_release(&r->lock);
         return VM_E_TOO_LARGE;
     }
@@ -103,8 +108,7 @@ u64 h_region_commit(u32 region, u32 va, u32 length, u32) {
     auto* r = word_ptr<AddressSpace>(region);
     if (!r) return VM_E_BAD_RANGE;
     lock_acquire(&r->lock);
-    if (length > r->first_page - r->lo || va < r->lo ||
-        va - r->lo > r->first_page - r->lo - length) {
+    if (!below_break(r, va, length)) {
         lock_release(&r->lock);
         return VM_E_TOO_LARGE;
     }
