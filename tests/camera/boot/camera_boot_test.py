@@ -115,36 +115,37 @@ def overlay_faults(lcd, turned, x0, y0):
 
 
 def main():
-    h = BootedHandset(BUILD, "camera-boot-")
+    phone = BootedHandset(BUILD, "camera-boot-")
     failures = []
     try:
         src = scene(176, 144)
-        png = os.path.join(h.work, "scene.png")
+        png = os.path.join(phone.work, "scene.png")
         Image.fromarray(src).save(png)
-        h.put_app("camera", CLASSES, "CameraOnImage")
-        h.start(300)
-        shot, overlaid = os.path.join(h.work, "lcd.png"), os.path.join(h.work, "overlay.png")
-        if not h.wait_log(b"cam: ready", 150):
+        phone.put_app("camera", CLASSES, "CameraOnImage")
+        phone.start(300)
+        shot = os.path.join(phone.work, "lcd.png")
+        overlaid = os.path.join(phone.work, "overlay.png")
+        if not phone.wait_log(b"cam: ready", 150):
             failures.append("the application did not start")
         else:
-            got = h.control("camera source " + png)
+            got = phone.control("camera source " + png)
             if got != "ok":
                 failures.append(f"camera source: {got!r}")
-            if not h.wait_log(b"cam: viewfinder shown", 120):
+            if not phone.wait_log(b"cam: viewfinder shown", 120):
                 failures.append("the viewfinder did not start")
             else:
-                got = h.control("lcd screenshot " + shot)
+                got = phone.control("lcd screenshot " + shot)
                 if not got.startswith("ok"):
                     failures.append(f"lcd screenshot: {got!r}")
-                if not h.wait_log(b"cam: overlay shown", 60):
+                if not phone.wait_log(b"cam: overlay shown", 60):
                     failures.append("the overlay was not set")
                 else:
-                    got = h.control("lcd screenshot " + overlaid)
+                    got = phone.control("lcd screenshot " + overlaid)
                     if not got.startswith("ok"):
                         failures.append(f"lcd screenshot: {got!r}")
-            if not h.wait_log(b"cam: done", 60):
+            if not phone.wait_log(b"cam: done", 60):
                 failures.append("the application did not finish")
-        text = open(h.logpath, "rb").read().decode(errors="replace")
+        text = open(phone.logpath, "rb").read().decode(errors="replace")
         for want in ("cam: open true", "cam: orientation 2",
                      "cam: sizes 176,144,352,288,320,240,640,480,1280,1024",
                      "cam: default format 9", "cam: frame rates 5,8,10,12,15",
@@ -179,7 +180,7 @@ def main():
             if f"cam: picture {name} {w}x{h} length {len(got[name])} format 0 shorts -1" \
                     not in text:
                 failures.append(f"{name}'s fields")
-            stream = ffprobe(got[name], h.work)
+            stream = ffprobe(got[name], phone.work)
             if not stream or stream.get("codec_name") != "mjpeg" or \
                     (stream.get("width"), stream.get("height")) != (w, h):
                 failures.append(f"ffprobe reads {name} as {stream}")
@@ -210,7 +211,7 @@ def main():
                 failures += overlay_faults(np.asarray(Image.open(overlaid).convert("RGB")),
                                            turned, x0, y0)
     finally:
-        h.stop(bool(failures))
+        phone.stop(bool(failures))
     for f in failures:
         print("FAIL", f)
     print("ok" if not failures else f"{len(failures)} failed")
