@@ -211,7 +211,7 @@ def main():
                 failures += overlay_faults(np.asarray(Image.open(overlaid).convert("RGB")),
                                            turned, x0, y0)
     finally:
-        phone.stop(bool(failures))
+        phone.stop(bool(failures), tail=4000)
     for f in failures:
         print("FAIL", f)
     print("ok" if not failures else f"{len(failures)} failed")
