@@ -70,9 +70,11 @@ TEST_F(FsLayer, FoldersAndFilesReportTheirStorageAndItsFreeSpace) {
         int64_t volume;
         bool found;
     } cases[] = {
+        // Folders and files found, also on a volume that cannot say (-1).
         {"/Photos", 4096, true},
         {"/Photos/a.jpg", 70000, true},
-        {"/Photos", -1, true}, // the volume cannot say
+        {"/Photos", -1, true},
+        // Missing paths and none.
         {"/Photos/b.jpg", 4096, false},
         {"/Nowhere", 4096, false},
         {nullptr, 4096, false},
