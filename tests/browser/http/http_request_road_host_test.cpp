@@ -14,6 +14,7 @@
 #include "browser/engine/framework/net/nq_request_manager.h"
 #include "browser/engine/framework/request/auth_store.h"
 #include "browser/engine/framework/request/request_queues.h"
+#include "browser/framework/net/nq_net_proxy.h"
 #include "browser/framework/transfer/nq_content_sink.h"
 #include "browser/framework/transfer/nq_content_source.h"
 #include "tests/browser/net/recording_proxy.h"
@@ -718,4 +719,40 @@ TEST_F(RequestRoad, FeedbackReachesTheRequestWithOptionBitZero) {
         r->Release();
         EXPECT_EQ(gFeedbackGone, 1) << c.path << ": the action still holds the request";
     }
+}
+
+// A request given a proxy keeps no reference on it once its exchange is over: the proxy
+// holds as many references after a page, an error status and a retry through it as before
+// (counted once the kept-alive connection, which holds one of its own, is open).
+TEST_F(RequestRoad, ARequestGivenAProxyGivesItsReferencesBack) {
+    NqNetProxy* proxy = NqNetProxy::GetForUrl((kPeer + "/cl100").c_str());
+    ASSERT_TRUE(proxy);
+    ASSERT_TRUE(proxy->instance());
+    const struct {
+        const char* path;
+        bool retry; // a plain retry after the first error status
+        const char* events;
+    } cases[] = {
+        {"/cl100", false, "start 200|end|"},
+        {"/cl100", false, "start 200|end|"},
+        {"/nothing-here", false, "error 404 |"},
+        {"/auth", true, "error 401 who?\r\n|error 401 who?\r\n|"},
+    };
+    int32_t before = -1;
+    for (const auto& c : cases) {
+        AuthEntriesDeleteAll();
+        auto* r = new Recorder;
+        r->retryPlain = c.retry;
+        r->SetProxy(proxy);
+        exchange(r, NqHTTPRequest::kGet, c.path);
+        EXPECT_EQ(r->events, c.events) << c.path;
+        r->Abort();
+        r->Release();
+        while (NqEvent_DispatchOne()) {
+        }
+        EXPECT_EQ(HttpOpenConnections(), 1) << c.path;
+        if (before < 0) before = proxy->instance()->fRefCnt;
+        EXPECT_EQ(proxy->instance()->fRefCnt, before) << c.path;
+    }
+    proxy->Release();
 }
