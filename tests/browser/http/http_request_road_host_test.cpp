@@ -419,7 +419,7 @@ TEST_F(RequestRoad, ABackgroundFetchIsInterruptedForAForegroundAction) {
     NqNetProxyInstance* busy = recording_proxy_new(0);
     recording_proxy_set_state(busy, 2);
     RequestAction record{};
-    record.proxy = ptr_word(busy); // the action takes the reference
+    record.proxy = ptr_word(busy); // the action takes a reference of its own
     record.request.urlMID = ptr_word(NqMidFromCString("http://elsewhere.test/", 4));
     record.controlFlags = kReqForeground;
     record.stream = ptr_word(&http_fixture::kStream);
