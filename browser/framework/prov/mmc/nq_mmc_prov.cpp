@@ -289,9 +289,16 @@ void on_data(void* owner, NqMID* data) {
     NqMMCProv* p = static_cast<NqMMCProv*>(owner);
     if (p == NqMMCProv::Current() && !NqMMCModuleTake(p, data)) p->End(2);
 }
+// The whole document came: the module runs it, and the exchange ends with the outcome.
 void on_end(void* owner, int32_t status) {
     NqMMCProv* p = static_cast<NqMMCProv*>(owner);
-    if (p == NqMMCProv::Current() && status != 0) p->End(2);
+    if (p != NqMMCProv::Current()) return;
+    if (status != 0) {
+        NqMMCAbortExchange(p, kNqMMCFailed);
+        p->End(2);
+        return;
+    }
+    p->End(NqMMCModuleRun(p) ? 0 : 2);
 }
 const NqRequestStream kStream = {on_start, on_data, on_end, 4096};
 
