@@ -15,6 +15,8 @@
 #include "browser/engine/framework/request/auth_store.h"
 #include "browser/engine/framework/request/request_queues.h"
 #include "browser/framework/net/nq_net_proxy.h"
+#include "browser/framework/prov/mmc/nq_mmc_prov.h"
+#include "browser/framework/prov/param/nq_prov_parammap.h"
 #include "browser/framework/transfer/nq_content_sink.h"
 #include "browser/framework/transfer/nq_content_source.h"
 #include "tests/browser/net/recording_proxy.h"
@@ -755,4 +757,49 @@ TEST_F(RequestRoad, ARequestGivenAProxyGivesItsReferencesBack) {
         EXPECT_EQ(proxy->instance()->fRefCnt, before) << c.path;
     }
     proxy->Release();
+}
+
+namespace {
+
+int32_t gExchangeEnd = -1;
+void exchange_done(uint32_t, int32_t code) {
+    gExchangeEnd = code;
+}
+bool exchange_over(void*) {
+    NqMMCShutdown();
+    return gExchangeEnd >= 0;
+}
+
+} // namespace
+
+// A remote management exchange fetches its document from the peer and the management module
+// runs it on the exchange's parameters (the boot URL, mapped for the "mmc" protocol): the
+// exchange ends well once the response's end came, with the written value committed.
+TEST_F(RequestRoad, AManagementExchangeRunsTheDocumentItFetched) {
+    // The parameter map: root "browser:boot" in the configuration store, its parameter "url"
+    // with get and replace, named "browser:boot.url" for the "mmc" protocol.
+    std::vector<uint8_t> map = {0x03, 0x01, 0x6A, 0x00, 0x45, 0xC6, 0x06, 0x03};
+    for (const char* p = "browser:boot"; *p; p++)
+        map.push_back(uint8_t(*p));
+    const uint8_t param[] = {0x00, 0x07, 0x01, 0xC8, 0x11, 0x03, 'u', 'r', 'l', 0x00, 0x17,
+                             0x01, 0x49, 0x0D, 0x0E, 0x01, 0xDA, 0x11, 0x03, 'm', 'm', 'c',
+                             0x00, 0x01, 0x9B, 0x24, 0x03};
+    map.insert(map.end(), param, param + sizeof param);
+    for (const char* p = "browser:boot\\.url"; *p; p++)
+        map.push_back(uint8_t(*p));
+    const uint8_t tail[] = {0x00, 0x01, 0x01, 0x01, 0x01, 0x01};
+    map.insert(map.end(), tail, tail + sizeof tail);
+    NqProvMapDocument documents[1] = {{1001, map.data(), int32_t(map.size())}};
+    NqProvParamMapSetDocuments(documents, 1);
+    ASSERT_TRUE(NqConfigSetString("browser:boot.url", "http://old.test/"));
+    gExchangeEnd = -1;
+    ASSERT_TRUE(NqMMCRequest((kPeer + "/mmc").c_str(), false, exchange_done, 0,
+                             kNqMMCFlagUpdate | kNqMMCFlagSilent));
+    EXPECT_TRUE(NetinetHostRun(exchange_over, nullptr));
+    EXPECT_EQ(gExchangeEnd, 0);
+    char* url = nullptr;
+    ASSERT_TRUE(NqConfigGetStringAlloc("browser:boot.url", &url));
+    EXPECT_STREQ(url, "http://new.test/");
+    NqFree(url);
+    NqProvParamMapSetDocuments(nullptr, 0);
 }

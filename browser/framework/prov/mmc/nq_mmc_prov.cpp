@@ -289,11 +289,13 @@ void on_data(void* owner, NqMID* data) {
     NqMMCProv* p = static_cast<NqMMCProv*>(owner);
     if (p == NqMMCProv::Current() && !NqMMCModuleTake(p, data)) p->End(2);
 }
-// The whole document came: the module runs it, and the exchange ends with the outcome.
+// The whole document came (the end names the answer's 2xx status, or 0): the module runs it,
+// and the exchange ends with the outcome. Any other end is the request layer's failure code.
 void on_end(void* owner, int32_t status) {
     NqMMCProv* p = static_cast<NqMMCProv*>(owner);
     if (p != NqMMCProv::Current()) return;
-    if (status != 0) {
+    int32_t s = status & 0x7FFF;
+    if (status != 0 && (s < 200 || s >= 300)) {
         NqMMCAbortExchange(p, kNqMMCFailed);
         p->End(2);
         return;
