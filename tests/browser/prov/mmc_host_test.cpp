@@ -283,7 +283,7 @@ TEST_F(MMCSuite, AFetchedDocumentRunsOnTheExchangesParameters) {
         ASSERT_NE(p, nullptr) << c.name;
         ASSERT_TRUE(hand_over(p, c.doc, 40)) << c.name;
         if (c.abort) NqMMCAbortExchange(p, kNqMMCDeclined);
-        EXPECT_EQ(NqMMCModuleRun(p), c.ran) << c.name;
+        EXPECT_EQ(NqMMCModuleRun(p), c.ran ? 0 : 2) << c.name;
         EXPECT_EQ(MmcGetProvSession(), nullptr) << c.name;
         p->End(c.ran ? 0 : 2);
         drain();
@@ -292,4 +292,42 @@ TEST_F(MMCSuite, AFetchedDocumentRunsOnTheExchangesParameters) {
         EXPECT_EQ(boot_url(), c.url) << c.name;
     }
     EXPECT_FALSE(NqMMCModuleTake(nullptr, nullptr));
+}
+
+// A message is shown by the exchange; a confirmation asks the user and the commands after it
+// wait: yes runs them (the write lands, the exchange ends well), no aborts the exchange with
+// nothing of theirs written.
+TEST_F(MMCSuite, CommandsAfterAConfirmationWaitForTheAnswer) {
+    const std::string doc =
+        "<mmc status-uri=\"http://m.test/status\">"
+        "<method name=\"write\" id=\"1\" object=\"browser:display.message\" value=\"Hello\"/>"
+        "<method name=\"write\" id=\"2\" object=\"browser:display.confirm\" "
+        "value=\"Replace?\"/>"
+        "<method name=\"write\" id=\"3\" object=\"browser:boot.url\" "
+        "value=\"http://new.test/\"/></mmc>";
+    for (bool yes : {true, false}) {
+        ASSERT_TRUE(NqConfigSetString("browser:boot.url", "http://old.test/"));
+        gUi.clear();
+        gDoneCode = -1;
+        NqMMCProv* p = NqMMCProv::Create(done, 0, kNqMMCFlagUpdate | kNqMMCFlagSilent);
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(hand_over(p, doc, 64));
+        EXPECT_EQ(NqMMCModuleRun(p), -1) << yes;
+        drain();
+        ASSERT_EQ(gUi.size(), 2u) << yes;
+        EXPECT_EQ(gUi[0], "8 Hello");
+        EXPECT_EQ(gUi[1], "3 Replace?");
+        EXPECT_EQ(boot_url(), "http://old.test/") << yes; // not before the answer
+        ASSERT_NE(gConfirm, nullptr);
+        NqProvHandler* h = gConfirm;
+        gConfirm = nullptr;
+        h->ConfirmationAnswer(yes ? 0 : 1);
+        h->Release();
+        drain();
+        NqMMCShutdown();
+        EXPECT_EQ(gDoneCode, yes ? 0 : 2);
+        EXPECT_EQ(boot_url(), yes ? "http://new.test/" : "http://old.test/");
+        EXPECT_EQ(MmcGetProvSession(), nullptr);
+        EXPECT_EQ(NqMMCProv::Current(), nullptr);
+    }
 }

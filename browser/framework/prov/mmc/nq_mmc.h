@@ -15,13 +15,14 @@ int32_t NqMMCRunDocument(const uint8_t* document, int32_t length);
 // The management module's side of an exchange (mmc_module.cpp): the response data handed over
 // piece by piece (false: refused, the module runs another session or the document grew past
 // the markup compiler's bound), the gathered document run at the response's end with the
-// module's commands on the exchange's parameters (true when every command succeeded), the
-// pending commands after a confirmed prompt (the run never waits, so there are none), an
-// exchange aborted with a result code (what the module wrote stays uncommitted), and a new
+// module's commands on the exchange's parameters (0 when every command succeeded, 2 when one
+// failed or the document does not read, -1 while commands wait for a confirmation), the
+// waiting commands run after a confirmed prompt (the exchange then ends with their outcome),
+// an exchange aborted with a result code (what the module wrote stays uncommitted), and a new
 // content id for a binary value.
 class NqMMCProv;
 bool NqMMCModuleTake(NqMMCProv* exchange, NqMID* data);
-bool NqMMCModuleRun(NqMMCProv* exchange);
+int32_t NqMMCModuleRun(NqMMCProv* exchange);
 void NqMMCRunPending(NqMMCProv* exchange);
 void NqMMCAbortExchange(NqMMCProv* exchange, int16_t code);
 int32_t NqMMCNewContentId();

@@ -114,6 +114,7 @@ NqMMCProv::~NqMMCProv() {
         RequestCancel(fAction, true);
         RequestRelease(fAction);
     }
+    NqMMCAbortExchange(this, kNqMMCFailed); // the module lets go of what it held of it
     delete fSession; // uncommitted writes are rolled back
     if (gCurrent == this) gCurrent = nullptr;
     if (gFinished == this) gFinished = nullptr;
@@ -300,7 +301,8 @@ void on_end(void* owner, int32_t status) {
         p->End(2);
         return;
     }
-    p->End(NqMMCModuleRun(p) ? 0 : 2);
+    int32_t code = NqMMCModuleRun(p);
+    if (code >= 0) p->End(code); // otherwise the user's answer to a confirmation ends it
 }
 const NqRequestStream kStream = {on_start, on_data, on_end, 4096};
 
