@@ -2,7 +2,8 @@
 // the sockets layer's events: the bytes of each answer are split at fuzzed offsets into device
 // reads, each announced by a readable event, and the connection ends with a closed event. The
 // first byte chooses the request's method and how many requests run. Every request ends exactly
-// once (headers at most once before it), none is lost, and no record or connection is left.
+// once (headers at most once before it), none is lost, and no record, connection or heap block
+// is left: the suite heap holds as many used blocks after an input as before it.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -23,6 +24,7 @@
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/event/nq_event.h"
 #include "browser/framework/event/nq_event_queue.h"
+#include "browser/framework/memory/heap_region.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
@@ -57,6 +59,9 @@ Record* record_of(NqMID* action) {
         if (r.first == action) return &r.second;
     return nullptr;
 }
+
+// Handles made and dropped at the start (far more than an input's requests and headers hold).
+constexpr int32_t kSpareHandles = 8000;
 
 } // namespace
 
@@ -211,8 +216,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         NqEvent_Start();
         SocketsStart();
         HttpProxyTableReset();
+        // Handle records come in tables that stay once made: make room for more handles than
+        // one input can hold at once, so that a table added later is a handle left behind.
+        std::vector<NqMID*> handles;
+        for (int32_t i = 0; i < kSpareHandles; i++)
+            handles.push_back(NqMidNew(4));
+        for (NqMID* m : handles)
+            NqMidUnref(m);
     }
     if (size < 2) return 0;
+    // Splits: each further byte of the prefix area cuts the answer; the rest is the answer. An
+    // input too short for its cuts is turned away before any request starts.
+    size_t cuts = data[1] % 8;
+    if (size < 2 + cuts) return 0;
+    if (HttpActiveRequests() || HttpOpenConnections()) __builtin_trap();
+    // Freed blocks wait in the heap's cache as used blocks: empty it before counting.
+    nqheap::NqHeap::FlushCache();
+    NqHeapStats before;
+    NqHeapGetStats(&before);
     HttpStart();
     uint8_t control = data[0];
     int32_t requests = 1 + (control & 3) % 3;
@@ -234,9 +255,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         HttpRequestStart(action, 1, true, proxy, type, url, nullptr, false, nullptr, nullptr);
         NqMidUnref(url);
     }
-    // Splits: each further byte of the prefix area cuts the answer; the rest is the answer.
-    size_t cuts = data[1] % 8;
-    if (size < 2 + cuts) return 0;
     std::vector<size_t> offsets;
     g.data = data + 2 + cuts;
     g.size = size - 2 - cuts;
@@ -266,5 +284,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ProxyRelease(&proxy->base);
     while (NqEvent_DispatchOne()) {
     }
+    nqheap::NqHeap::FlushCache();
+    NqHeapStats after;
+    NqHeapGetStats(&after);
+    if (after.usedBlocks != before.usedBlocks) __builtin_trap();
     return 0;
 }

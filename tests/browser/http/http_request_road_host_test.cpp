@@ -14,6 +14,9 @@
 #include "browser/engine/framework/net/nq_request_manager.h"
 #include "browser/engine/framework/request/auth_store.h"
 #include "browser/engine/framework/request/request_queues.h"
+#include "browser/framework/net/nq_net_proxy.h"
+#include "browser/framework/prov/mmc/nq_mmc_prov.h"
+#include "browser/framework/prov/param/nq_prov_parammap.h"
 #include "browser/framework/transfer/nq_content_sink.h"
 #include "browser/framework/transfer/nq_content_source.h"
 #include "tests/browser/net/recording_proxy.h"
@@ -418,7 +421,7 @@ TEST_F(RequestRoad, ABackgroundFetchIsInterruptedForAForegroundAction) {
     NqNetProxyInstance* busy = recording_proxy_new(0);
     recording_proxy_set_state(busy, 2);
     RequestAction record{};
-    record.proxy = ptr_word(busy); // the action takes the reference
+    record.proxy = ptr_word(busy); // the action takes a reference of its own
     record.request.urlMID = ptr_word(NqMidFromCString("http://elsewhere.test/", 4));
     record.controlFlags = kReqForeground;
     record.stream = ptr_word(&http_fixture::kStream);
@@ -718,4 +721,85 @@ TEST_F(RequestRoad, FeedbackReachesTheRequestWithOptionBitZero) {
         r->Release();
         EXPECT_EQ(gFeedbackGone, 1) << c.path << ": the action still holds the request";
     }
+}
+
+// A request given a proxy keeps no reference on it once its exchange is over: the proxy
+// holds as many references after a page, an error status and a retry through it as before
+// (counted once the kept-alive connection, which holds one of its own, is open).
+TEST_F(RequestRoad, ARequestGivenAProxyGivesItsReferencesBack) {
+    NqNetProxy* proxy = NqNetProxy::GetForUrl((kPeer + "/cl100").c_str());
+    ASSERT_TRUE(proxy);
+    ASSERT_TRUE(proxy->instance());
+    const struct {
+        const char* path;
+        bool retry; // a plain retry after the first error status
+        const char* events;
+    } cases[] = {
+        {"/cl100", false, "start 200|end|"},
+        {"/cl100", false, "start 200|end|"},
+        {"/nothing-here", false, "error 404 |"},
+        {"/auth", true, "error 401 who?\r\n|error 401 who?\r\n|"},
+    };
+    int32_t before = -1;
+    for (const auto& c : cases) {
+        AuthEntriesDeleteAll();
+        auto* r = new Recorder;
+        r->retryPlain = c.retry;
+        r->SetProxy(proxy);
+        exchange(r, NqHTTPRequest::kGet, c.path);
+        EXPECT_EQ(r->events, c.events) << c.path;
+        r->Abort();
+        r->Release();
+        while (NqEvent_DispatchOne()) {
+        }
+        EXPECT_EQ(HttpOpenConnections(), 1) << c.path;
+        if (before < 0) before = proxy->instance()->fRefCnt;
+        EXPECT_EQ(proxy->instance()->fRefCnt, before) << c.path;
+    }
+    proxy->Release();
+}
+
+namespace {
+
+int32_t gExchangeEnd = -1;
+void exchange_done(uint32_t, int32_t code) {
+    gExchangeEnd = code;
+}
+bool exchange_over(void*) {
+    NqMMCShutdown();
+    return gExchangeEnd >= 0;
+}
+
+} // namespace
+
+// A remote management exchange fetches its document from the peer and the management module
+// runs it on the exchange's parameters (the boot URL, mapped for the "mmc" protocol): the
+// exchange ends well once the response's end came, with the written value committed.
+TEST_F(RequestRoad, AManagementExchangeRunsTheDocumentItFetched) {
+    // The parameter map: root "browser:boot" in the configuration store, its parameter "url"
+    // with get and replace, named "browser:boot.url" for the "mmc" protocol.
+    std::vector<uint8_t> map = {0x03, 0x01, 0x6A, 0x00, 0x45, 0xC6, 0x06, 0x03};
+    for (const char* p = "browser:boot"; *p; p++)
+        map.push_back(uint8_t(*p));
+    const uint8_t param[] = {0x00, 0x07, 0x01, 0xC8, 0x11, 0x03, 'u', 'r', 'l', 0x00, 0x17,
+                             0x01, 0x49, 0x0D, 0x0E, 0x01, 0xDA, 0x11, 0x03, 'm', 'm', 'c',
+                             0x00, 0x01, 0x9B, 0x24, 0x03};
+    map.insert(map.end(), param, param + sizeof param);
+    for (const char* p = "browser:boot\\.url"; *p; p++)
+        map.push_back(uint8_t(*p));
+    const uint8_t tail[] = {0x00, 0x01, 0x01, 0x01, 0x01, 0x01};
+    map.insert(map.end(), tail, tail + sizeof tail);
+    NqProvMapDocument documents[1] = {{1001, map.data(), int32_t(map.size())}};
+    NqProvParamMapSetDocuments(documents, 1);
+    ASSERT_TRUE(NqConfigSetString("browser:boot.url", "http://old.test/"));
+    gExchangeEnd = -1;
+    ASSERT_TRUE(NqMMCRequest((kPeer + "/mmc").c_str(), false, exchange_done, 0,
+                             kNqMMCFlagUpdate | kNqMMCFlagSilent));
+    EXPECT_TRUE(NetinetHostRun(exchange_over, nullptr));
+    EXPECT_EQ(gExchangeEnd, 0);
+    char* url = nullptr;
+    ASSERT_TRUE(NqConfigGetStringAlloc("browser:boot.url", &url));
+    EXPECT_STREQ(url, "http://new.test/");
+    NqFree(url);
+    NqProvParamMapSetDocuments(nullptr, 0);
 }

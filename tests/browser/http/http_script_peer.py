@@ -9,7 +9,8 @@ are read one after another, so pipelined requests are answered in order. LOG get
 a Basic challenge to anything else ("auth VALUE" logged), "/digest" the same for a Digest
 answer the peer checks itself ("digest ok", "digest bad" or "digest none"), "/post" echoes the
 body ("post LENGTH TYPE" logged), "/slow" sends its headers and 10 of 1000 bytes, then waits
-for the client to go. The peer runs until it is killed.
+for the client to go; "/mmc" answers a management document that writes the boot URL. The peer
+runs until it is killed.
 """
 import base64
 import hashlib
@@ -22,6 +23,8 @@ import time
 BODY100 = bytes(range(100))
 CHUNKED = b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" \
           b"5\r\nhello\r\n1;ext=1\r\n \r\nA\r\n0123456789\r\n0\r\nX-Trailer: t\r\n\r\n"
+MMC = (b'<mmc status-uri="http://127.0.0.1:8080/status"><method name="write" id="1" '
+       b'object="browser:boot.url" value="http://new.test/"/></mmc>')
 ANSWERS = {
     "/cl100": b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + BODY100,
     "/chunked": CHUNKED,
@@ -40,6 +43,8 @@ ANSWERS = {
     "/status498": b"HTTP/1.1 498 Odd\r\nContent-Length: 0\r\n\r\n",
     "/biglength": b"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + b"x" * 5000,
     "/bighead": b"HTTP/1.1 200 OK\r\nX-Long: " + b"y" * 6000 + b"\r\nContent-Length: 0\r\n\r\n",
+    # A management document for a remote management exchange: it writes the boot URL.
+    "/mmc": b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: %d\r\n\r\n%s" % (len(MMC), MMC),
 }
 # Two megabytes that repeat nowhere near a piece's size, framed by Content-Length and by the
 # end of the connection.

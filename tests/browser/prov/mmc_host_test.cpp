@@ -11,6 +11,9 @@
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/event/nq_event_handler.h"
 #include "browser/framework/event/nq_sys_events.h"
+#include "browser/framework/memory/nq_heap.h"
+#include "browser/framework/common/nq_mid_utils.h"
+#include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/prov/mmc/nq_mmc.h"
 #include "browser/framework/prov/mmc/nq_mmc_prov.h"
 #include "browser/framework/prov/param/nq_prov_parammap.h"
@@ -84,6 +87,10 @@ class MMCSuite : public ConfigSuite {
         map_.param("blob", 0x18, "phone:test\\.blob");
         map_.param("flag", 0x1A, "phone:test\\.flag");
         map_.param("text", 0x17, "phone:test\\.text");
+        map_.end();
+        // The boot URL, an object of the management module's vocabulary.
+        map_.tag(0x06, true, true).attr(0x06, "browser:boot").attr(0x07).end();
+        map_.param("url", 0x17, "browser:boot\\.url");
         map_.end().end();
         maps_[0] = {1001, map_.b.data(), int32_t(map_.b.size())};
         NqProvParamMapSetDocuments(maps_, 1);
@@ -213,11 +220,114 @@ TEST_F(MMCSuite, PromptsByContentTypeAndADeclinedConfirmation) {
     gConfirm = nullptr;
     h->ConfirmationAnswer(1); // no
     drain();
-    int16_t abortCode = 0;
-    nq_mmc_standin_exchange(nullptr, &abortCode);
-    EXPECT_EQ(abortCode, kNqMMCDeclined);
     EXPECT_EQ(gUi.back(), "8 An error occurred. Phone configuration not changed.");
     EXPECT_EQ(NqMMCProv::Current(), nullptr);
     NqMMCShutdown();
     EXPECT_EQ(gDoneCode, 2);
+}
+
+namespace {
+
+// The document handed over in pieces of at most `piece` bytes, as the response brings it.
+bool hand_over(NqMMCProv* p, const std::string& doc, size_t piece) {
+    for (size_t at = 0; at < doc.size(); at += piece) {
+        std::string part = doc.substr(at, piece);
+        NqMID* m = NqMidFromBytes(part.data(), int32_t(part.size()), 0);
+        bool taken = NqMMCModuleTake(p, m);
+        NqMidUnref(m);
+        if (!taken) return false;
+    }
+    return true;
+}
+
+std::string boot_url() {
+    char* value = nullptr;
+    if (!NqConfigGetStringAlloc("browser:boot.url", &value) || !value) return "<none>";
+    std::string s = value;
+    NqFree(value);
+    return s;
+}
+
+} // namespace
+
+// A fetched document runs in the management module with its commands on the exchange's
+// parameters: a write lands in the mapped parameter and the session's end commits it; an object
+// of the module's vocabulary the exchange does not map fails there (the configuration store
+// would have taken it), so the run fails; an aborted exchange drops what it gathered.
+TEST_F(MMCSuite, AFetchedDocumentRunsOnTheExchangesParameters) {
+    const std::string head = "<mmc status-uri=\"http://m.test/status\">";
+    const struct {
+        const char* name;
+        std::string doc;
+        bool abort; // the exchange aborted before the run
+        bool ran;
+        const char* url; // the boot URL afterwards
+    } cases[] = {
+        {"a read and a write", head +
+             "<method name=\"read\" id=\"1\" object=\"browser:boot.url\"/>"
+             "<method name=\"write\" id=\"2\" object=\"browser:boot.url\" "
+             "value=\"http://new.test/\"/></mmc>",
+         false, true, "http://new.test/"},
+        {"an unmapped object", head +
+             "<method name=\"write\" id=\"1\" object=\"browser:client.id\" "
+             "value=\"0102\"/></mmc>",
+         false, false, "http://old.test/"},
+        {"aborted", head +
+             "<method name=\"write\" id=\"1\" object=\"browser:boot.url\" "
+             "value=\"http://new.test/\"/></mmc>",
+         true, false, "http://old.test/"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(NqConfigSetString("browser:boot.url", "http://old.test/"));
+        NqMMCProv* p = NqMMCProv::Create(done, 0, kNqMMCFlagUpdate | kNqMMCFlagSilent);
+        ASSERT_NE(p, nullptr) << c.name;
+        ASSERT_TRUE(hand_over(p, c.doc, 40)) << c.name;
+        if (c.abort) NqMMCAbortExchange(p, kNqMMCDeclined);
+        EXPECT_EQ(NqMMCModuleRun(p), c.ran ? 0 : 2) << c.name;
+        EXPECT_EQ(MmcGetProvSession(), nullptr) << c.name;
+        p->End(c.ran ? 0 : 2);
+        drain();
+        NqMMCShutdown();
+        EXPECT_EQ(gDoneCode, c.ran ? 0 : 2) << c.name;
+        EXPECT_EQ(boot_url(), c.url) << c.name;
+    }
+    EXPECT_FALSE(NqMMCModuleTake(nullptr, nullptr));
+}
+
+// A message is shown by the exchange; a confirmation asks the user and the commands after it
+// wait: yes runs them (the write lands, the exchange ends well), no aborts the exchange with
+// nothing of theirs written.
+TEST_F(MMCSuite, CommandsAfterAConfirmationWaitForTheAnswer) {
+    const std::string doc =
+        "<mmc status-uri=\"http://m.test/status\">"
+        "<method name=\"write\" id=\"1\" object=\"browser:display.message\" value=\"Hello\"/>"
+        "<method name=\"write\" id=\"2\" object=\"browser:display.confirm\" "
+        "value=\"Replace?\"/>"
+        "<method name=\"write\" id=\"3\" object=\"browser:boot.url\" "
+        "value=\"http://new.test/\"/></mmc>";
+    for (bool yes : {true, false}) {
+        ASSERT_TRUE(NqConfigSetString("browser:boot.url", "http://old.test/"));
+        gUi.clear();
+        gDoneCode = -1;
+        NqMMCProv* p = NqMMCProv::Create(done, 0, kNqMMCFlagUpdate | kNqMMCFlagSilent);
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(hand_over(p, doc, 64));
+        EXPECT_EQ(NqMMCModuleRun(p), -1) << yes;
+        drain();
+        ASSERT_EQ(gUi.size(), 2u) << yes;
+        EXPECT_EQ(gUi[0], "8 Hello");
+        EXPECT_EQ(gUi[1], "3 Replace?");
+        EXPECT_EQ(boot_url(), "http://old.test/") << yes; // not before the answer
+        ASSERT_NE(gConfirm, nullptr);
+        NqProvHandler* h = gConfirm;
+        gConfirm = nullptr;
+        h->ConfirmationAnswer(yes ? 0 : 1);
+        h->Release();
+        drain();
+        NqMMCShutdown();
+        EXPECT_EQ(gDoneCode, yes ? 0 : 2);
+        EXPECT_EQ(boot_url(), yes ? "http://new.test/" : "http://old.test/");
+        EXPECT_EQ(MmcGetProvSession(), nullptr);
+        EXPECT_EQ(NqMMCProv::Current(), nullptr);
+    }
 }

@@ -365,10 +365,11 @@ bool NqHTTPRequest::startManaged(int32_t method, const char* url, NqMID* body,
     fEnded = false;
     AddRef(); // an action that answers at once may drop the last other reference
     NqMID* action = RequestStart(&record);
+    // The action holds a proxy reference of its own: the record's is given back either way.
+    if (record.proxy) ProxyRelease(word_ptr<NqNetProxyInstance>(record.proxy));
     if (!action) {
-        // Refused: nothing of the record was taken.
+        // Refused: nothing else of the record was taken.
         RequestParamsRelease(&record.request);
-        if (record.proxy) ProxyRelease(word_ptr<NqNetProxyInstance>(record.proxy));
         Release(); // the action's
         responseStart(kErrorNotStarted, nullptr);
         fEnded = true;
@@ -497,9 +498,9 @@ bool NqHTTPRequest::resendManaged(const char* user, const char* password) {
     fresh.requesterFree = fn_word(NqHTTPRequestCalls::owner_free);
     if (!held) AddRef(); // the new action's
     NqMID* action = RequestStart(&fresh);
+    if (fresh.proxy) ProxyRelease(word_ptr<NqNetProxyInstance>(fresh.proxy)); // as above
     if (!action) {
         RequestParamsRelease(&fresh.request);
-        if (fresh.proxy) ProxyRelease(word_ptr<NqNetProxyInstance>(fresh.proxy));
         Release();
         return false;
     }

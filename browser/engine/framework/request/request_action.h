@@ -165,7 +165,9 @@ void RequestParamsRelease(RequestParams* params);
 void RequestResultAddRef(RequestResult* result);
 void RequestResultRelease(RequestResult* result);
 
-NqMID* RequestStart(const RequestAction* record); // null while the manager is not available
+// Null while the manager is not available. The action takes references of its own on the
+// record's proxy: the caller's reference on it stays the caller's to give back.
+NqMID* RequestStart(const RequestAction* record);
 NqMID* RequestActionNew();
 int32_t RequestSubmit(NqMID* action);
 void RequestPrepare(NqMID* action);

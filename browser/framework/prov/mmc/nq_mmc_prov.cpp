@@ -114,6 +114,7 @@ NqMMCProv::~NqMMCProv() {
         RequestCancel(fAction, true);
         RequestRelease(fAction);
     }
+    NqMMCAbortExchange(this, kNqMMCFailed); // the module lets go of what it held of it
     delete fSession; // uncommitted writes are rolled back
     if (gCurrent == this) gCurrent = nullptr;
     if (gFinished == this) gFinished = nullptr;
@@ -289,9 +290,19 @@ void on_data(void* owner, NqMID* data) {
     NqMMCProv* p = static_cast<NqMMCProv*>(owner);
     if (p == NqMMCProv::Current() && !NqMMCModuleTake(p, data)) p->End(2);
 }
+// The whole document came (the end names the answer's 2xx status, or 0): the module runs it,
+// and the exchange ends with the outcome. Any other end is the request layer's failure code.
 void on_end(void* owner, int32_t status) {
     NqMMCProv* p = static_cast<NqMMCProv*>(owner);
-    if (p == NqMMCProv::Current() && status != 0) p->End(2);
+    if (p != NqMMCProv::Current()) return;
+    int32_t s = status & 0x7FFF;
+    if (status != 0 && (s < 200 || s >= 300)) {
+        NqMMCAbortExchange(p, kNqMMCFailed);
+        p->End(2);
+        return;
+    }
+    int32_t code = NqMMCModuleRun(p);
+    if (code >= 0) p->End(code); // otherwise the user's answer to a confirmation ends it
 }
 const NqRequestStream kStream = {on_start, on_data, on_end, 4096};
 
