@@ -254,8 +254,8 @@ int16_t LayoutAddElement(LayoutState* state, LayoutNode* node, int16_t width, Dr
     if (kind == kKindText && !drawList) {
         // Measuring a text (each cell of a table is measured before it is laid out): only its
         // width is wanted, so no drawable is made to hold it.
-        uint32_t text =
-            node->kind == kKindNbsp ? text_handle(kNoBreakSpace) : LayoutNodeText(node, LayoutDoc(state), 0);
+        uint32_t text = node->kind == kKindNbsp ? text_handle(kNoBreakSpace)
+                                                : LayoutNodeText(node, LayoutDoc(state), 0);
         const char* s = text ? static_cast<const char*>(NqMidGetPtr(mid(text))) : "";
         int16_t w = measured_width(s, int32_t(strlen(s)), state->lineWidth == 0, &state->textAttr);
         if (text) GlueMemRelease(mid(text));

@@ -308,9 +308,14 @@ TEST_F(Table, ColumnsTakeTheWidthOfTheirTextWithBlanksCollapsed) {
     const struct {
         const char* markup;
         const char* measured;
-    } cells[] = {{"e", "e"}, {"  a   b ", "a b "}, {"x\ty", "x y"}, {"   ", ""}, {"wide words", "wide words"}};
+    } cells[] = {{"e", "e"},
+                 {"  a   b ", "a b "},
+                 {"x\ty", "x y"},
+                 {"   ", ""},
+                 {"wide words", "wide words"}};
     std::string row;
-    for (const auto& c : cells) row += std::string("<td>") + c.markup + "</td>";
+    for (const auto& c : cells)
+        row += std::string("<td>") + c.markup + "</td>";
     ASSERT_EQ(lay_out(page("<table border=\"1\"><tr>" + row + "</tr></table>")), 1);
     std::vector<Box> f = frames(); // the table, then the cells
     ASSERT_EQ(f.size(), 1 + std::size(cells));
