@@ -223,23 +223,32 @@ void free_block_of(NqMID* mid) {
     if (r) r->FreeBlock(b);
 }
 
+// A free record becomes a new handle with one reference.
+static NqMID* take_record(NqMidRecordTable* t, uint32_t i) {
+    NqMID* m = &t->records[i];
+    m->data = 0;
+    m->size = 0;
+    m->info = int32_t(NEW_INFO);
+    t->cursor = i + 1;
+    gCurrentTable = t;
+    return m;
+}
+
 NqMID* NqMidAllocRecord(int32_t severity) {
-    NqMidRecordTable* t = gCurrentTable;
+    // Every record of every table is looked at once: from the current table's cursor to the end
+    // of each table, then the current table's records below where its search started, so a
+    // record freed there is taken before a new table is made.
+    NqMidRecordTable* first = gCurrentTable;
+    const uint32_t from = first->cursor;
+    NqMidRecordTable* t = first;
     do {
-        for (uint32_t i = t->cursor; i < uint32_t(kRecordsPerTable); i++) {
-            NqMID* m = &t->records[i];
-            if (!valid(m)) {
-                m->data = 0;
-                m->size = 0;
-                m->info = int32_t(NEW_INFO);
-                t->cursor = i + 1;
-                gCurrentTable = t;
-                return m;
-            }
-        }
+        for (uint32_t i = t->cursor; i < uint32_t(kRecordsPerTable); i++)
+            if (!valid(&t->records[i])) return take_record(t, i);
         t->cursor = 0;
         t = word_ptr<NqMidRecordTable>(t->next);
-    } while (t != gCurrentTable);
+    } while (t != first);
+    for (uint32_t i = 0; i < from && i < uint32_t(kRecordsPerTable); i++)
+        if (!valid(&first->records[i])) return take_record(first, i);
     // All full: the table comes from the suite heap, whose reclaimers take the handle lock.
     Unlock();
     void* p = NqMallocEx(int32_t(sizeof(NqMidRecordTable)), severity);
