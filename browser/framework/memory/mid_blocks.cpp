@@ -234,6 +234,21 @@ static NqMID* take_record(NqMidRecordTable* t, uint32_t i) {
     return m;
 }
 
+// The first free record of a table from index i up to end, or end. Four records are tested
+// together, so a run of live ones costs one branch per four.
+static uint32_t first_free(const NqMidRecordTable* t, uint32_t i, uint32_t end) {
+    auto is_free = [t](uint32_t k) {
+        return uint32_t((info_of(&t->records[k]) & TAG_MASK) != TAG);
+    };
+    for (; i + 4 <= end; i += 4) {
+        uint32_t f = is_free(i) | is_free(i + 1) << 1 | is_free(i + 2) << 2 | is_free(i + 3) << 3;
+        if (f) return i + uint32_t(__builtin_ctz(f));
+    }
+    for (; i < end; i++)
+        if (is_free(i)) return i;
+    return end;
+}
+
 NqMID* NqMidAllocRecord(int32_t severity) {
     // Every record of every table is looked at once: from the current table's cursor to the end
     // of each table, then the current table's records below where its search started, so a
@@ -242,13 +257,14 @@ NqMID* NqMidAllocRecord(int32_t severity) {
     const uint32_t from = first->cursor;
     NqMidRecordTable* t = first;
     do {
-        for (uint32_t i = t->cursor; i < uint32_t(kRecordsPerTable); i++)
-            if (!valid(&t->records[i])) return take_record(t, i);
+        uint32_t i = first_free(t, t->cursor, uint32_t(kRecordsPerTable));
+        if (i < uint32_t(kRecordsPerTable)) return take_record(t, i);
         t->cursor = 0;
         t = word_ptr<NqMidRecordTable>(t->next);
     } while (t != first);
-    for (uint32_t i = 0; i < from && i < uint32_t(kRecordsPerTable); i++)
-        if (!valid(&first->records[i])) return take_record(first, i);
+    const uint32_t below = from < uint32_t(kRecordsPerTable) ? from : uint32_t(kRecordsPerTable);
+    uint32_t i = first_free(first, 0, below);
+    if (i < below) return take_record(first, i);
     // All full: the table comes from the suite heap, whose reclaimers take the handle lock.
     Unlock();
     void* p = NqMallocEx(int32_t(sizeof(NqMidRecordTable)), severity);
