@@ -157,7 +157,13 @@ int32_t execute(MmcElement* m) {
         if (!g.open) open_session();
         if (!known_object(m->object)) return kMmcUnknownObject;
         if (write_only(m->object)) return kMmcWriteOnly;
-        int32_t r = store()->read(m->object, m->readValue, int32_t(sizeof m->readValue));
+        // What the read finds alone names its value: a text, or a binary value's content id.
+        m->valueref[0] = 0;
+        m->valueType[0] = 0;
+        m->readLength = 0;
+        int32_t r = store()->readElement
+                        ? store()->readElement(m)
+                        : store()->read(m->object, m->readValue, int32_t(sizeof m->readValue));
         m->readHasValue = r == kMmcOk;
         return r;
     }
