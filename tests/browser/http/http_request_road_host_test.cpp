@@ -803,6 +803,8 @@ TEST_F(RequestRoad, AManagementExchangeRunsTheDocumentItFetched) {
                               "reply result=\"ok\"/>\n"
                               "reply </status>\n"
                               "reply </mmc>\n";
+    std::string kNext = kRead;
+    kNext.replace(kNext.find("read.test"), 9, "next.test");
     const struct {
         const char* path;
         int32_t end;
@@ -813,11 +815,17 @@ TEST_F(RequestRoad, AManagementExchangeRunsTheDocumentItFetched) {
         // Nothing reported: nothing answered.
         {"/mmc", 0, "http://new.test/", "", ""},
         {"/mmcread", 0, "http://read.test/",
-         "part application/vnd.tessaly.mmc-xml <mmc-reply@handset>", kRead},
+         "part application/vnd.tessaly.mmc-xml <mmc-reply@handset>\n", kRead},
         // The status URI refuses the reply: the exchange fails (what the session ended with stays
         // committed).
         {"/mmcrefused", 2, "http://read.test/",
-         "part application/vnd.tessaly.mmc-xml <mmc-reply@handset>", kRead},
+         "part application/vnd.tessaly.mmc-xml <mmc-reply@handset>\n", kRead},
+        // The status URI answers with the next document: it runs in the same exchange, and its
+        // own reply goes to its own status URI.
+        {"/mmcnext", 0, "http://next.test/",
+         "part application/vnd.tessaly.mmc-xml <mmc-reply@handset>\n"
+         "part application/vnd.tessaly.mmc-xml <mmc-reply@handset>\n",
+         kRead + kNext},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -833,8 +841,12 @@ TEST_F(RequestRoad, AManagementExchangeRunsTheDocumentItFetched) {
         EXPECT_STREQ(url, c.url);
         NqFree(url);
         const std::string added = peer_log().substr(before.size());
-        std::string parts = logged(added, "part ");
-        if (!parts.empty()) parts = parts.substr(0, parts.rfind(' ')); // without the length
+        std::string parts; // without their lengths
+        for (std::string rest = logged(added, "part "); !rest.empty();) {
+            std::string line = rest.substr(0, rest.find('\n'));
+            rest.erase(0, line.size() + 1);
+            parts += line.substr(0, line.rfind(' ')) + "\n";
+        }
         EXPECT_EQ(parts, c.parts) << added;
         EXPECT_EQ(logged(added, "reply "), c.reply);
         EXPECT_FALSE(MmcReplyInFlight());

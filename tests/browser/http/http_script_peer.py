@@ -11,7 +11,9 @@ answer the peer checks itself ("digest ok", "digest bad" or "digest none"), "/po
 body ("post LENGTH TYPE" logged), "/slow" sends its headers and 10 of 1000 bytes, then waits
 for the client to go; "/mmc" answers a management document that writes the boot URL, "/mmcread"
 one that writes and reads it (its reply wanted at "/status"), "/mmcrefused" the same with its
-reply refused at "/status500". A reply posted to "/status" or "/status500" is read with Python's
+reply refused at "/status500", "/mmcnext" the same with its reply wanted at "/statusnext",
+which answers with a next management document (it writes and reads "http://next.test/", its
+reply wanted at "/status"). A reply posted to "/status" or "/status500" is read with Python's
 email parser: a line "part TYPE ID LENGTH" per part of the multipart/related body, then
 "reply LINE" for each line of the reply document and "value HEX" for any other part; "/status"
 answers 200, "/status500" 500. The peer runs until it is killed.
@@ -34,6 +36,8 @@ MMC_READ = (b'<mmc status-uri="http://127.0.0.1:8080/status"><method name="write
             b'object="browser:boot.url" value="http://read.test/"/><method name="read" id="2" '
             b'object="browser:boot.url"/></mmc>')
 MMC_REFUSED = MMC_READ.replace(b"/status", b"/status500")
+MMC_NEXT = MMC_READ.replace(b"/status", b"/statusnext")
+MMC_SECOND = MMC_READ.replace(b"read.test", b"next.test")
 ANSWERS = {
     "/cl100": b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + BODY100,
     "/chunked": CHUNKED,
@@ -55,7 +59,7 @@ ANSWERS = {
     # A management document for a remote management exchange: it writes the boot URL.
     "/mmc": b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: %d\r\n\r\n%s" % (len(MMC), MMC),
 }
-for path, doc in (("/mmcread", MMC_READ), ("/mmcrefused", MMC_REFUSED)):
+for path, doc in (("/mmcread", MMC_READ), ("/mmcrefused", MMC_REFUSED), ("/mmcnext", MMC_NEXT)):
     ANSWERS[path] = b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: %d\r\n\r\n%s" % (
         len(doc), doc)
 # Two megabytes that repeat nowhere near a piece's size, framed by Content-Length and by the
@@ -170,7 +174,7 @@ def special(method, path, target, headers, body, logpath):
             return b"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\ninside"
         return (b"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"road\", "
                 b"nonce=\"n0nce\", qop=\"auth\", algorithm=MD5\r\nContent-Length: 0\r\n\r\n")
-    if path in ("/status", "/status500"):
+    if path in ("/status", "/status500", "/statusnext"):
         message = email.message_from_bytes(
             b"Content-Type: " + headers.get("content-type", "").encode("latin-1") + b"\r\n\r\n" + body)
         for part in message.walk():
@@ -186,6 +190,9 @@ def special(method, path, target, headers, body, logpath):
                 log(logpath, "value " + data.hex())
         if path == "/status500":
             return b"HTTP/1.1 500 Refused\r\nContent-Length: 0\r\n\r\n"
+        if path == "/statusnext":
+            return (b"HTTP/1.1 200 OK\r\nContent-Type: application/vnd.tessaly.mmc-xml\r\n"
+                    b"Content-Length: %d\r\n\r\n" % len(MMC_SECOND)) + MMC_SECOND
         return b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\ntaken"
     if path == "/post":
         log(logpath, "post %d %s" % (len(body), headers.get("content-type", "-")))
