@@ -76,6 +76,11 @@ void MmcSetClock(MmcClock clock);
 // (room bytes with its NUL). False when nothing is answered (no status URI, no results, a
 // reply that does not fit).
 bool MmcRunDocument(MmcDocument* doc, char* reply, int32_t room);
+// Runs a whole document at once, answering nothing: its commands one after another until one
+// fails (any status but ok, KnownEmpty and UnknownMethod), then the session ends (what was
+// written is committed). True when every command ran and succeeded; false for a document of
+// another session's id (nothing run).
+bool MmcRunDocumentNow(MmcDocument* doc);
 // The idle timer: a session idle longer than "browser:psa.idletime" seconds ends. True when it
 // ended now.
 bool MmcPoll();

@@ -312,3 +312,19 @@ bool MmcRunDocument(MmcDocument* doc, char* reply, int32_t room) {
     }
     return reply && MmcWriteXmlReply(doc, g.id, reply, room) >= 0;
 }
+
+bool MmcRunDocumentNow(MmcDocument* doc) {
+    if (!doc) return false;
+    MmcPoll();
+    if (g.id[0] && doc->mmcId[0] && strcmp(g.id, doc->mmcId) != 0) return false;
+    if (doc->mmcId[0]) snprintf(g.id, sizeof g.id, "%s", doc->mmcId);
+    bool ok = true;
+    for (int32_t i = 0; i < doc->count && ok; i++) {
+        MmcElement* m = &doc->elements[i];
+        m->status = int16_t(execute(m));
+        touch();
+        ok = !is_error(m->status);
+    }
+    end_session();
+    return ok;
+}
