@@ -379,4 +379,75 @@ TEST_F(MidTest, IntegrityCheckFindsABrokenOwner) {
     NqMidDelete(m);
 }
 
+uint32_t record_tables() {
+    uint32_t n = 0;
+    NqMidRecordTable* t = gCurrentTable;
+    do {
+        n++;
+        t = word_ptr<NqMidRecordTable>(t->next);
+    } while (t != gCurrentTable);
+    return n;
+}
+
+// A record freed anywhere is taken again before a new table is made: in an older table, and in
+// the current table below its cursor (searched last, after every other table).
+TEST_F(MidTest, FreedRecordsAreTakenBeforeANewTable) {
+    std::vector<NqMID*> held;
+    const uint32_t tables = record_tables();
+    // Take handles until a new table is made: every older table is then full.
+    for (uint32_t i = 0; record_tables() == tables && i <= tables * kRecordsPerTable; i++)
+        held.push_back(NqMidNew(0));
+    ASSERT_EQ(record_tables(), tables + 1);
+    NqMidRecordTable* current = gCurrentTable;
+    ASSERT_EQ(held.back(), &current->records[0]);
+    // Fill the new table to its end: its cursor is past its last record.
+    for (int i = 1; i < kRecordsPerTable; i++)
+        held.push_back(NqMidNew(0));
+    ASSERT_EQ(gCurrentTable, current);
+    ASSERT_EQ(current->cursor, uint32_t(kRecordsPerTable));
+
+    struct Case {
+        const char* name;
+        std::vector<size_t> freed; // indexes into held
+    };
+    const size_t last = held.size() - 1, first_of_current = held.size() - kRecordsPerTable;
+    const Case cases[] = {
+        {"the current table's, with its cursor past its end", {first_of_current + 100}},
+        {"below the current table's cursor", {first_of_current + 10}},
+        {"one in an older table, one below the cursor", {0, first_of_current + 5}},
+        {"the current table's first record", {first_of_current}},
+        {"above the current table's cursor", {last}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<NqMID*> freed;
+        for (size_t i : c.freed) {
+            freed.push_back(held[i]);
+            NqMidDelete(held[i]);
+        }
+        std::vector<NqMID*> taken;
+        for (size_t k = 0; k < c.freed.size(); k++)
+            taken.push_back(NqMidNew(4));
+        EXPECT_EQ(record_tables(), tables + 1);
+        std::sort(freed.begin(), freed.end());
+        std::sort(taken.begin(), taken.end());
+        EXPECT_EQ(taken, freed);
+        for (size_t k = 0; k < c.freed.size(); k++) {
+            EXPECT_EQ(NqMidGetSize(taken[k]), 4);
+            EXPECT_EQ(NqMidGetRefs(taken[k]), 1);
+        }
+        for (size_t k = 0; k < c.freed.size(); k++)
+            held[c.freed[k]] = taken[k];
+    }
+    // Every record full again: the next handle takes a new table.
+    NqMID* extra = NqMidNew(0);
+    EXPECT_EQ(record_tables(), tables + 2);
+    EXPECT_EQ(extra, &gCurrentTable->records[0]);
+    EXPECT_TRUE(NqMidIntegrityCheck());
+    NqMidDelete(extra);
+    for (NqMID* m : held)
+        NqMidDelete(m);
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
 } // namespace

@@ -223,23 +223,48 @@ void free_block_of(NqMID* mid) {
     if (r) r->FreeBlock(b);
 }
 
+// A free record becomes a new handle with one reference.
+static NqMID* take_record(NqMidRecordTable* t, uint32_t i) {
+    NqMID* m = &t->records[i];
+    m->data = 0;
+    m->size = 0;
+    m->info = int32_t(NEW_INFO);
+    t->cursor = i + 1;
+    gCurrentTable = t;
+    return m;
+}
+
+// The first free record of a table from index i up to end, or end. Four records are tested
+// together, so a run of live ones costs one branch per four.
+static uint32_t first_free(const NqMidRecordTable* t, uint32_t i, uint32_t end) {
+    auto is_free = [t](uint32_t k) {
+        return uint32_t((info_of(&t->records[k]) & TAG_MASK) != TAG);
+    };
+    for (; i + 4 <= end; i += 4) {
+        uint32_t f = is_free(i) | is_free(i + 1) << 1 | is_free(i + 2) << 2 | is_free(i + 3) << 3;
+        if (f) return i + uint32_t(__builtin_ctz(f));
+    }
+    for (; i < end; i++)
+        if (is_free(i)) return i;
+    return end;
+}
+
 NqMID* NqMidAllocRecord(int32_t severity) {
-    NqMidRecordTable* t = gCurrentTable;
+    // Every record of every table is looked at once: from the current table's cursor to the end
+    // of each table, then the current table's records below where its search started, so a
+    // record freed there is taken before a new table is made.
+    NqMidRecordTable* first = gCurrentTable;
+    const uint32_t from = first->cursor;
+    NqMidRecordTable* t = first;
     do {
-        for (uint32_t i = t->cursor; i < uint32_t(kRecordsPerTable); i++) {
-            NqMID* m = &t->records[i];
-            if (!valid(m)) {
-                m->data = 0;
-                m->size = 0;
-                m->info = int32_t(NEW_INFO);
-                t->cursor = i + 1;
-                gCurrentTable = t;
-                return m;
-            }
-        }
+        uint32_t i = first_free(t, t->cursor, uint32_t(kRecordsPerTable));
+        if (i < uint32_t(kRecordsPerTable)) return take_record(t, i);
         t->cursor = 0;
         t = word_ptr<NqMidRecordTable>(t->next);
-    } while (t != gCurrentTable);
+    } while (t != first);
+    const uint32_t below = from < uint32_t(kRecordsPerTable) ? from : uint32_t(kRecordsPerTable);
+    uint32_t i = first_free(first, 0, below);
+    if (i < below) return take_record(first, i);
     // All full: the table comes from the suite heap, whose reclaimers take the handle lock.
     Unlock();
     void* p = NqMallocEx(int32_t(sizeof(NqMidRecordTable)), severity);

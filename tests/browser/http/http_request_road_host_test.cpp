@@ -8,11 +8,13 @@
 #include <fstream>
 #include <vector>
 
+#include "browser/engine/framework/mmc/mmc.h"
 #include "browser/engine/framework/net/nq_http_request.h"
 #include "browser/engine/framework/netinet/http/http_client.h"
 #include "browser/engine/framework/netinet/sockets.h"
 #include "browser/engine/framework/net/nq_request_manager.h"
 #include "browser/engine/framework/request/auth_store.h"
+#include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_queues.h"
 #include "browser/framework/net/nq_net_proxy.h"
 #include "browser/framework/prov/mmc/nq_mmc_prov.h"
@@ -774,16 +776,17 @@ bool exchange_over(void*) {
 
 // A remote management exchange fetches its document from the peer and the management module
 // runs it on the exchange's parameters (the boot URL, mapped for the "mmc" protocol): the
-// exchange ends well once the response's end came, with the written value committed.
+// written value is committed, and the reply to the document's status URI (when a command was
+// reported) is read back by the peer's email parser; the exchange ends with the reply's answer.
 TEST_F(RequestRoad, AManagementExchangeRunsTheDocumentItFetched) {
     // The parameter map: root "browser:boot" in the configuration store, its parameter "url"
     // with get and replace, named "browser:boot.url" for the "mmc" protocol.
     std::vector<uint8_t> map = {0x03, 0x01, 0x6A, 0x00, 0x45, 0xC6, 0x06, 0x03};
     for (const char* p = "browser:boot"; *p; p++)
         map.push_back(uint8_t(*p));
-    const uint8_t param[] = {0x00, 0x07, 0x01, 0xC8, 0x11, 0x03, 'u', 'r', 'l', 0x00, 0x17,
-                             0x01, 0x49, 0x0D, 0x0E, 0x01, 0xDA, 0x11, 0x03, 'm', 'm', 'c',
-                             0x00, 0x01, 0x9B, 0x24, 0x03};
+    const uint8_t param[] = {0x00, 0x07, 0x01, 0xC8, 0x11, 0x03, 'u',  'r',  'l',
+                             0x00, 0x17, 0x01, 0x49, 0x0D, 0x0E, 0x01, 0xDA, 0x11,
+                             0x03, 'm',  'm',  'c',  0x00, 0x01, 0x9B, 0x24, 0x03};
     map.insert(map.end(), param, param + sizeof param);
     for (const char* p = "browser:boot\\.url"; *p; p++)
         map.push_back(uint8_t(*p));
@@ -791,15 +794,113 @@ TEST_F(RequestRoad, AManagementExchangeRunsTheDocumentItFetched) {
     map.insert(map.end(), tail, tail + sizeof tail);
     NqProvMapDocument documents[1] = {{1001, map.data(), int32_t(map.size())}};
     NqProvParamMapSetDocuments(documents, 1);
-    ASSERT_TRUE(NqConfigSetString("browser:boot.url", "http://old.test/"));
-    gExchangeEnd = -1;
-    ASSERT_TRUE(NqMMCRequest((kPeer + "/mmc").c_str(), false, exchange_done, 0,
-                             kNqMMCFlagUpdate | kNqMMCFlagSilent));
-    EXPECT_TRUE(NetinetHostRun(exchange_over, nullptr));
-    EXPECT_EQ(gExchangeEnd, 0);
-    char* url = nullptr;
-    ASSERT_TRUE(NqConfigGetStringAlloc("browser:boot.url", &url));
-    EXPECT_STREQ(url, "http://new.test/");
-    NqFree(url);
+    const std::string kRead = "reply <mmc>\n"
+                              "reply <status mmc=\"OK\" >\n"
+                              "reply <detail id=\"2\"\n"
+                              "reply name=\"read\"\n"
+                              "reply object=\"browser:boot.url\"\n"
+                              "reply value=\"http://read.test/\"\n"
+                              "reply result=\"ok\"/>\n"
+                              "reply </status>\n"
+                              "reply </mmc>\n";
+    std::string kNext = kRead;
+    kNext.replace(kNext.find("read.test"), 9, "next.test");
+    const struct {
+        const char* path;
+        int32_t end;
+        const char* url; // the boot URL after the exchange
+        const char* parts;
+        std::string reply;
+    } cases[] = {
+        // Nothing reported: nothing answered.
+        {"/mmc", 0, "http://new.test/", "", ""},
+        {"/mmcread", 0, "http://read.test/",
+         "part application/vnd.tessaly.mmc-xml <mmc-reply@handset>\n", kRead},
+        // The status URI refuses the reply: the exchange fails (what the session ended with stays
+        // committed).
+        {"/mmcrefused", 2, "http://read.test/",
+         "part application/vnd.tessaly.mmc-xml <mmc-reply@handset>\n", kRead},
+        // The status URI answers with the next document: it runs in the same exchange, and its
+        // own reply goes to its own status URI.
+        {"/mmcnext", 0, "http://next.test/",
+         "part application/vnd.tessaly.mmc-xml <mmc-reply@handset>\n"
+         "part application/vnd.tessaly.mmc-xml <mmc-reply@handset>\n",
+         kRead + kNext},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_TRUE(NqConfigSetString("browser:boot.url", "http://old.test/"));
+        const std::string before = peer_log();
+        gExchangeEnd = -1;
+        ASSERT_TRUE(NqMMCRequest((kPeer + c.path).c_str(), false, exchange_done, 0,
+                                 kNqMMCFlagUpdate | kNqMMCFlagSilent));
+        EXPECT_TRUE(NetinetHostRun(exchange_over, nullptr));
+        EXPECT_EQ(gExchangeEnd, c.end);
+        char* url = nullptr;
+        ASSERT_TRUE(NqConfigGetStringAlloc("browser:boot.url", &url));
+        EXPECT_STREQ(url, c.url);
+        NqFree(url);
+        const std::string added = peer_log().substr(before.size());
+        std::string parts; // without their lengths
+        for (std::string rest = logged(added, "part "); !rest.empty();) {
+            std::string line = rest.substr(0, rest.find('\n'));
+            rest.erase(0, line.size() + 1);
+            parts += line.substr(0, line.rfind(' ')) + "\n";
+        }
+        EXPECT_EQ(parts, c.parts) << added;
+        EXPECT_EQ(logged(added, "reply "), c.reply);
+        EXPECT_FALSE(MmcReplyInFlight());
+    }
     NqProvParamMapSetDocuments(nullptr, 0);
+}
+
+namespace {
+
+// A store whose one object reads as a binary value of its own type and content id.
+const uint8_t kPicture[] = {0x89, 'P', 'N', 'G', 0x00, 0x01};
+int32_t store_read(const char*, char* out, int32_t room) {
+    if (room > 0) out[0] = 0;
+    return kMmcKnownEmpty;
+}
+int32_t store_write(const char*, const char*) {
+    return kMmcOk;
+}
+int32_t store_commit() {
+    return kMmcOk;
+}
+int32_t store_read_element(MmcElement* m) {
+    memcpy(m->readValue, kPicture, sizeof kPicture);
+    m->readLength = int32_t(sizeof kPicture);
+    snprintf(m->valueType, sizeof m->valueType, "image/png");
+    snprintf(m->valueref, sizeof m->valueref, "cid:element.5@handset");
+    return kMmcOk;
+}
+bool reply_answered(void*) {
+    return !MmcReplyInFlight();
+}
+
+} // namespace
+
+// A binary value read travels after the reply as a part of its own, named by the reply's
+// valueref: the peer's email parser finds its type, content id and bytes.
+TEST_F(RequestRoad, ABinaryValueReadIsAPartOfTheReply) {
+    static const MmcStore kBinary = {store_read, store_write, store_commit, store_read_element};
+    MmcSetStore(&kBinary);
+    const char doc[] = "<mmc status-uri=\"http://127.0.0.1:8080/status\"><method name=\"read\" "
+                       "id=\"7\" object=\"browser:client.id\"/></mmc>";
+    NqMID* entity = NqMidFromBytes(doc, int32_t(sizeof doc - 1), 0);
+    RequestResult result{};
+    result.entityMID = ptr_word(entity);
+    result.type = 4; // the XML kind
+    const std::string before = peer_log();
+    ASSERT_TRUE(MmcStartRequest(&result));
+    NqMidUnref(entity);
+    EXPECT_TRUE(NetinetHostRun(reply_answered, nullptr));
+    const std::string added = peer_log().substr(before.size());
+    EXPECT_EQ(logged(added, "part image/png"), "part image/png <element.5@handset> 6\n") << added;
+    EXPECT_EQ(logged(added, "value "), "value 89504e470001\n");
+    EXPECT_EQ(logged(added, "reply valueref"), "reply valueref=\"cid:element.5@handset\"\n");
+    EXPECT_EQ(logged(added, "reply value="), "");
+    MmcSetStore(nullptr);
+    MmcReset();
 }

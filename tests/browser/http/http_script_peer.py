@@ -9,10 +9,17 @@ are read one after another, so pipelined requests are answered in order. LOG get
 a Basic challenge to anything else ("auth VALUE" logged), "/digest" the same for a Digest
 answer the peer checks itself ("digest ok", "digest bad" or "digest none"), "/post" echoes the
 body ("post LENGTH TYPE" logged), "/slow" sends its headers and 10 of 1000 bytes, then waits
-for the client to go; "/mmc" answers a management document that writes the boot URL. The peer
-runs until it is killed.
+for the client to go; "/mmc" answers a management document that writes the boot URL, "/mmcread"
+one that writes and reads it (its reply wanted at "/status"), "/mmcrefused" the same with its
+reply refused at "/status500", "/mmcnext" the same with its reply wanted at "/statusnext",
+which answers with a next management document (it writes and reads "http://next.test/", its
+reply wanted at "/status"). A reply posted to "/status" or "/status500" is read with Python's
+email parser: a line "part TYPE ID LENGTH" per part of the multipart/related body, then
+"reply LINE" for each line of the reply document and "value HEX" for any other part; "/status"
+answers 200, "/status500" 500. The peer runs until it is killed.
 """
 import base64
+import email
 import hashlib
 import re
 import socket
@@ -25,6 +32,12 @@ CHUNKED = b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" \
           b"5\r\nhello\r\n1;ext=1\r\n \r\nA\r\n0123456789\r\n0\r\nX-Trailer: t\r\n\r\n"
 MMC = (b'<mmc status-uri="http://127.0.0.1:8080/status"><method name="write" id="1" '
        b'object="browser:boot.url" value="http://new.test/"/></mmc>')
+MMC_READ = (b'<mmc status-uri="http://127.0.0.1:8080/status"><method name="write" id="1" '
+            b'object="browser:boot.url" value="http://read.test/"/><method name="read" id="2" '
+            b'object="browser:boot.url"/></mmc>')
+MMC_REFUSED = MMC_READ.replace(b"/status", b"/status500")
+MMC_NEXT = MMC_READ.replace(b"/status", b"/statusnext")
+MMC_SECOND = MMC_READ.replace(b"read.test", b"next.test")
 ANSWERS = {
     "/cl100": b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + BODY100,
     "/chunked": CHUNKED,
@@ -46,6 +59,9 @@ ANSWERS = {
     # A management document for a remote management exchange: it writes the boot URL.
     "/mmc": b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: %d\r\n\r\n%s" % (len(MMC), MMC),
 }
+for path, doc in (("/mmcread", MMC_READ), ("/mmcrefused", MMC_REFUSED), ("/mmcnext", MMC_NEXT)):
+    ANSWERS[path] = b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: %d\r\n\r\n%s" % (
+        len(doc), doc)
 # Two megabytes that repeat nowhere near a piece's size, framed by Content-Length and by the
 # end of the connection.
 BIG = bytes((i * 7 + i // 4093) & 255 for i in range(2 << 20))
@@ -158,6 +174,26 @@ def special(method, path, target, headers, body, logpath):
             return b"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\ninside"
         return (b"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"road\", "
                 b"nonce=\"n0nce\", qop=\"auth\", algorithm=MD5\r\nContent-Length: 0\r\n\r\n")
+    if path in ("/status", "/status500", "/statusnext"):
+        message = email.message_from_bytes(
+            b"Content-Type: " + headers.get("content-type", "").encode("latin-1") + b"\r\n\r\n" + body)
+        for part in message.walk():
+            if part.is_multipart():
+                continue
+            data = part.get_payload(decode=True) or b""
+            log(logpath, "part %s %s %d" % (part.get_content_type(), part.get("Content-ID", "-"),
+                                           len(data)))
+            if part.get_content_type() == "application/vnd.tessaly.mmc-xml":
+                for line in data.decode("latin-1").split("\n"):
+                    log(logpath, "reply " + line)
+            else:
+                log(logpath, "value " + data.hex())
+        if path == "/status500":
+            return b"HTTP/1.1 500 Refused\r\nContent-Length: 0\r\n\r\n"
+        if path == "/statusnext":
+            return (b"HTTP/1.1 200 OK\r\nContent-Type: application/vnd.tessaly.mmc-xml\r\n"
+                    b"Content-Length: %d\r\n\r\n" % len(MMC_SECOND)) + MMC_SECOND
+        return b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\ntaken"
     if path == "/post":
         log(logpath, "post %d %s" % (len(body), headers.get("content-type", "-")))
         return b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(body) + body

@@ -57,8 +57,8 @@ class Mmc : public EventSuite {
         MmcSetStore(nullptr);
         EventSuite::TearDown();
     }
-    // The document compiled and run: its reply, or "<none>".
-    std::string run(const std::string& xml) {
+    // The document compiled and read.
+    MmcDocument* document(const std::string& xml) {
         NqMID* m = NqMidFromBytes(xml.data(), int32_t(xml.size()), 0);
         EXPECT_EQ(CompileMarkup(0, m), 0) << xml;
         static MmcDocument doc;
@@ -66,8 +66,12 @@ class Mmc : public EventSuite {
                                     NqMidGetSize(m), &doc);
         NqMidUnref(m);
         EXPECT_TRUE(read) << xml;
+        return &doc;
+    }
+    // The document compiled and run: its reply, or "<none>".
+    std::string run(const std::string& xml) {
         static char reply[8192];
-        return MmcRunDocument(&doc, reply, int32_t(sizeof reply)) ? reply : "<none>";
+        return MmcRunDocument(document(xml), reply, int32_t(sizeof reply)) ? reply : "<none>";
     }
 };
 
@@ -216,4 +220,50 @@ TEST_F(Mmc, ADocumentTheDevicePortIsHandedRunsInTheModule) {
               -1);
     EXPECT_EQ(NqMMCRunDocument(wbxml, int32_t(sizeof wbxml)), -1);
     EXPECT_EQ(g_commits, 1);
+}
+
+// A document run at once: its commands until one fails, then the session ends with what was
+// written committed; nothing after the failing command runs.
+TEST_F(Mmc, ADocumentRunAtOnceStopsAtItsFirstFailure) {
+    const struct {
+        const char* name;
+        std::string methods;
+        bool ok;
+        const char* boot; // the boot URL afterwards
+        int commits;
+    } cases[] = {
+        {"all succeed",
+         "<method name=\"write\" id=\"1\" object=\"browser:boot.url\" value=\"http://a.test/\"/>"
+         "<method name=\"read\" id=\"2\" object=\"browser:boot.url\"/>",
+         true, "http://a.test/", 1},
+        {"a bad value stops the rest",
+         "<method name=\"write\" id=\"1\" object=\"browser:psa.idletime\" value=\"1000\"/>"
+         "<method name=\"write\" id=\"2\" object=\"browser:boot.url\" value=\"http://b.test/\"/>",
+         false, "<none>", 1},
+        {"written before the failure stays",
+         "<method name=\"write\" id=\"1\" object=\"browser:boot.url\" value=\"http://c.test/\"/>"
+         "<method name=\"read\" id=\"2\" object=\"browser:cacertificate\"/>"
+         "<method name=\"write\" id=\"3\" object=\"browser:boot.url\" value=\"http://d.test/\"/>",
+         false, "http://c.test/", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_settings.clear();
+        g_commits = 0;
+        MmcDocument* doc = document(std::string(kHead) + ">" + c.methods + "</mmc>");
+        EXPECT_EQ(MmcRunDocumentNow(doc), c.ok);
+        auto it = g_settings.find("browser:boot.url");
+        EXPECT_EQ(it == g_settings.end() ? "<none>" : it->second, c.boot);
+        EXPECT_EQ(g_commits, c.commits);
+        EXPECT_FALSE(MmcSessionOpen());
+    }
+    // Another session's document runs nothing.
+    run(std::string(kHead) + "><method name=\"open\" id=\"1\" reportstatus=\"true\"/></mmc>");
+    ASSERT_TRUE(MmcSessionOpen());
+    g_settings.clear();
+    MmcDocument* other = document(std::string(kHead) +
+                                  " mmcID=\"99\"><method name=\"write\" id=\"1\" "
+                                  "object=\"browser:boot.url\" value=\"http://e.test/\"/></mmc>");
+    EXPECT_FALSE(MmcRunDocumentNow(other));
+    EXPECT_TRUE(g_settings.empty());
 }

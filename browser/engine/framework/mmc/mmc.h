@@ -41,6 +41,10 @@ struct MmcElement {
     char retryValue[kMmcTextMax];
     char readValue[kMmcValueMax]; // what a read found
     bool readHasValue;
+    // A binary value read: its byte count in readValue, its content type, and its content id
+    // ("cid:element.N@handset") in valueref; the value travels as its own part of the reply.
+    int32_t readLength;
+    char valueType[64];
 };
 
 struct MmcDocument {
@@ -60,6 +64,9 @@ struct MmcStore {
     int32_t (*read)(const char* key, char* out, int32_t room);
     int32_t (*write)(const char* key, const char* value);
     int32_t (*commit)();
+    // When given, a read goes here instead: the element's readValue filled (a text with its
+    // NUL, or a binary value with readLength, valueType and a content id in valueref).
+    int32_t (*readElement)(MmcElement* m) = nullptr;
 };
 void MmcSetStore(const MmcStore* store); // null: the configuration store
 using MmcClock = uint32_t (*)();         // ms
@@ -69,6 +76,11 @@ void MmcSetClock(MmcClock clock);
 // (room bytes with its NUL). False when nothing is answered (no status URI, no results, a
 // reply that does not fit).
 bool MmcRunDocument(MmcDocument* doc, char* reply, int32_t room);
+// Runs a whole document at once, answering nothing: its commands one after another until one
+// fails (any status but ok, KnownEmpty and UnknownMethod), then the session ends (what was
+// written is committed). True when every command ran and succeeded; false for a document of
+// another session's id (nothing run).
+bool MmcRunDocumentNow(MmcDocument* doc);
 // The idle timer: a session idle longer than "browser:psa.idletime" seconds ends. True when it
 // ended now.
 bool MmcPoll();
@@ -104,6 +116,15 @@ void MmcForgetHeldRequest(NqMID* action);
 int32_t MmcRetryHeld(const char* header, const char* value);
 // A reply of the module is on its way to a status URI.
 bool MmcReplyInFlight();
+// Posts the reply of a run document (reply: its XML text) to the document's status URI as a
+// multipart/related message, each binary value read as a part of its own after it; the
+// answer (its status, and what it carried) goes to answered instead of the module's own
+// handling. False when nothing was posted.
+using MmcReplyAnswer = void (*)(int32_t status, const RequestResult* answer);
+bool MmcPostReply(const MmcDocument* doc, const char* reply, MmcReplyAnswer answered);
+// The management document an answer carries (the WBXML kind, the XML kind compiled, or a
+// compiled deck whose root is "mmc"): false when it carries none.
+bool MmcReadAnswer(const RequestResult* answer, MmcDocument* out);
 // At every session's end: the held request cancelled (its consumers hear 25) and a reply in
 // flight cancelled.
 void MmcCancelHeld();

@@ -35,6 +35,7 @@ bool gRetried;    // the document's run sent the held request again
 bool gRunning;    // a document runs (its reply still to be posted)
 MmcDocument gDoc; // the document being run
 char gReplyText[kReplyMax];
+MmcReplyAnswer gAnswered; // who hears the reply's answer (null: this module)
 
 // Once nothing is held and no reply is on its way, the management proxy goes.
 void release_proxy_when_idle() {
@@ -72,7 +73,7 @@ void end_session() {
 void reply_end(NqMID* action, int32_t status, NqMID* headers);
 const RequestBlockTable kReplyBlock = {reply_end, reply_end};
 
-bool post_reply(const char* statusUri, const char* reply);
+bool post_reply(const MmcDocument* doc, const char* reply);
 
 // The document runs and its reply is posted; the session ends with a retry, or at once when
 // there is no reply to wait for.
@@ -81,7 +82,8 @@ void run_document() {
     gRunning = true;
     bool answered = MmcRunDocument(&gDoc, gReplyText, kReplyMax);
     if (gRetried) end_session(); // the session ends with the retry; its reply still goes
-    bool posted = answered && post_reply(gDoc.statusUri, gReplyText);
+    gAnswered = nullptr;
+    bool posted = answered && post_reply(&gDoc, gReplyText);
     if (!posted) end_session();
     gRunning = false;
     release_proxy_when_idle();
@@ -112,6 +114,14 @@ void reply_end(NqMID* action, int32_t status, NqMID*) {
         ActionLock a(action);
         document = a->document;
     }
+    if (MmcReplyAnswer answered = gAnswered) {
+        gAnswered = nullptr;
+        gReply = nullptr;
+        answered(status, &document);
+        RequestRelease(action);
+        release_proxy_when_idle();
+        return;
+    }
     bool taken = status >= 200 && status < 300;
     bool next = taken && read_document(&document, &gDoc, true);
     gReply = nullptr;
@@ -124,24 +134,63 @@ void reply_end(NqMID* action, int32_t status, NqMID*) {
     release_proxy_when_idle();
 }
 
+// One part of the reply message: its head (type and content id) and its bytes. With out null
+// only its length is counted.
+int32_t put_part(char* out, const char* type, const char* id, const void* bytes, int32_t n) {
+    char head[256];
+    int32_t h = snprintf(head, sizeof head, "--%s\r\nContent-Type: %s\r\nContent-ID: <%s>\r\n\r\n",
+                         kMimeDefaultBoundary, type, id);
+    if (h <= 0 || h >= int32_t(sizeof head)) return -1;
+    if (out) {
+        memcpy(out, head, size_t(h));
+        memcpy(out + h, bytes, size_t(n));
+        memcpy(out + h + n, "\r\n", 2);
+    }
+    return h + n + 2;
+}
+
+// The binary values read, each after the reply as a part of its own: its content type (or
+// "application/octet-stream") and the content id of its valueref without the scheme.
+bool value_part(const MmcElement& m) {
+    return m.report && m.command == kMmcRead && m.readHasValue && m.valueref[0];
+}
+const char* value_type(const MmcElement& m) {
+    return m.valueType[0] ? m.valueType : "application/octet-stream";
+}
+const char* value_id(const MmcElement& m) {
+    return strncmp(m.valueref, "cid:", 4) == 0 ? m.valueref + 4 : m.valueref;
+}
+
+// The message: the reply, then the values' parts, then the closing boundary. Its length, or
+// -1 when a part head does not fit.
+int32_t put_message(char* out, const MmcDocument* doc, const char* reply) {
+    int32_t n =
+        put_part(out, "application/vnd.tessaly.mmc-xml", kReplyId, reply, int32_t(strlen(reply)));
+    if (n < 0) return -1;
+    for (int32_t i = 0; i < doc->count; i++) {
+        const MmcElement& m = doc->elements[i];
+        if (!value_part(m)) continue;
+        int32_t k = put_part(out ? out + n : nullptr, value_type(m), value_id(m), m.readValue,
+                             m.readLength);
+        if (k < 0) return -1;
+        n += k;
+    }
+    int32_t t = snprintf(out ? out + n : nullptr, out ? 64 : 0, "--%s--\r\n", kMimeDefaultBoundary);
+    return n + t;
+}
+
 // The reply as the first part of a multipart/related message.
-bool post_reply(const char* statusUri, const char* reply) {
-    if (!statusUri[0] || gReply) return false;
+bool post_reply(const MmcDocument* doc, const char* reply) {
+    if (!doc->statusUri[0] || gReply) return false;
     char type[256];
     snprintf(type, sizeof type,
              "multipart/related; boundary=\"%s\"; type=\"application/vnd.tessaly.mmc-xml\"; "
              "start=\"<%s>\"",
              kMimeDefaultBoundary, kReplyId);
-    char head[256];
-    int32_t h = snprintf(head, sizeof head,
-                         "--%s\r\nContent-Type: application/vnd.tessaly.mmc-xml\r\n"
-                         "Content-ID: <%s>\r\n\r\n",
-                         kMimeDefaultBoundary, kReplyId);
-    char tail[64];
-    int32_t t = snprintf(tail, sizeof tail, "\r\n--%s--\r\n", kMimeDefaultBoundary);
-    int32_t r = int32_t(strlen(reply));
-    NqMID* url = NqMidFromCString(statusUri, 4);
-    NqMID* body = NqMidNew(h + r + t);
+    int32_t length = put_message(nullptr, doc, reply);
+    if (length < 0) return false;
+    NqMID* url = NqMidFromCString(doc->statusUri, 4);
+    NqMID* body = NqMidNew(length + 1); // room for the closing line's NUL
     NqMID* headers = MimeHeaderNew();
     if (!url || !body || !headers || !MimeHeaderAdd(headers, "Content-Type", type)) {
         NqMidUnref(url);
@@ -149,10 +198,8 @@ bool post_reply(const char* statusUri, const char* reply) {
         MimeHeaderFree(headers);
         return false;
     }
-    auto* p = static_cast<char*>(NqMidGetPtr(body));
-    memcpy(p, head, size_t(h));
-    memcpy(p + h, reply, size_t(r));
-    memcpy(p + h + r, tail, size_t(t));
+    put_message(static_cast<char*>(NqMidGetPtr(body)), doc, reply);
+    NqMidResizeEx(body, length, 4);
     RequestAction record{};
     record.proxy = ptr_word(gProxy); // null: the selection's for the status URI
     record.request.urlMID = ptr_word(url);
@@ -230,8 +277,21 @@ void MmcCancelHeld() {
     }
     if (NqMID* reply = gReply) {
         gReply = nullptr; // its end is not this module's any more
+        gAnswered = nullptr;
         RequestCancel(reply, 1);
         RequestRelease(reply);
     }
     release_proxy_when_idle();
+}
+
+bool MmcPostReply(const MmcDocument* doc, const char* reply, MmcReplyAnswer answered) {
+    if (!doc || !reply || gReply || gHeld || gRunning) return false;
+    gAnswered = answered;
+    if (post_reply(doc, reply)) return true;
+    gAnswered = nullptr;
+    return false;
+}
+
+bool MmcReadAnswer(const RequestResult* answer, MmcDocument* out) {
+    return answer && out && read_document(answer, out, true);
 }

@@ -70,7 +70,10 @@ int32_t MmcWriteXmlReply(const MmcDocument* doc, const char* sessionId, char* ou
             o.attr("id", m.id);
             o.attr("name", command_name(m.command));
             if (m.object[0]) o.attr("object", m.object);
-            if (m.command == kMmcRead) o.attr("value", m.readHasValue ? m.readValue : "");
+            if (m.command == kMmcRead && m.readHasValue && m.valueref[0])
+                o.attr("valueref", m.valueref);
+            else if (m.command == kMmcRead)
+                o.attr("value", m.readHasValue ? m.readValue : "");
             if (m.offset) {
                 char n[16];
                 snprintf(n, sizeof n, "%d", int(m.offset));

@@ -157,7 +157,13 @@ int32_t execute(MmcElement* m) {
         if (!g.open) open_session();
         if (!known_object(m->object)) return kMmcUnknownObject;
         if (write_only(m->object)) return kMmcWriteOnly;
-        int32_t r = store()->read(m->object, m->readValue, int32_t(sizeof m->readValue));
+        // What the read finds alone names its value: a text, or a binary value's content id.
+        m->valueref[0] = 0;
+        m->valueType[0] = 0;
+        m->readLength = 0;
+        int32_t r = store()->readElement
+                        ? store()->readElement(m)
+                        : store()->read(m->object, m->readValue, int32_t(sizeof m->readValue));
         m->readHasValue = r == kMmcOk;
         return r;
     }
@@ -305,4 +311,20 @@ bool MmcRunDocument(MmcDocument* doc, char* reply, int32_t room) {
         return false;
     }
     return reply && MmcWriteXmlReply(doc, g.id, reply, room) >= 0;
+}
+
+bool MmcRunDocumentNow(MmcDocument* doc) {
+    if (!doc) return false;
+    MmcPoll();
+    if (g.id[0] && doc->mmcId[0] && strcmp(g.id, doc->mmcId) != 0) return false;
+    if (doc->mmcId[0]) snprintf(g.id, sizeof g.id, "%s", doc->mmcId);
+    bool ok = true;
+    for (int32_t i = 0; i < doc->count && ok; i++) {
+        MmcElement* m = &doc->elements[i];
+        m->status = int16_t(execute(m));
+        touch();
+        ok = !is_error(m->status);
+    }
+    end_session();
+    return ok;
 }

@@ -4,8 +4,11 @@
 // exchange's provisioning parameters instead of the configuration store. A write of
 // "browser:display.message" is shown by the exchange; one of "browser:display.confirm" asks the
 // user, and the commands after it wait for the answer: yes runs them, no aborts the exchange.
-// The module's session ends with the last command run (what it wrote is committed), and so does
-// the exchange: code 0 when every command succeeded, 2 otherwise.
+// The module's session ends with the last command run (what it wrote is committed); the reply,
+// one result per reported command of all its parts, then goes to the document's status URI
+// (each binary value read as a part of its own), and the exchange ends with the answer: code 0
+// when every command succeeded, 2 otherwise or when the status URI refused the reply. A
+// management document in the answer runs next in the same exchange.
 #include <cstdio>
 #include <cstring>
 
@@ -31,7 +34,17 @@ int32_t gContentIds;
 MmcDocument* gPending;
 bool gPendingOk;
 bool gAsked; // the last write asked the user
-
+// The reported results of the document's parts, answered together at its end (only those
+// reported are kept: a whole document's records are large).
+struct Answers {
+    char statusUri[kMmcTextMax];
+    int32_t count;
+    MmcElement* elements; // suite heap
+};
+Answers* gAnswers;
+NqMMCProv* gReplying; // the exchange whose reply is on its way
+int32_t gReplyCode;   // the exchange's outcome once the reply is taken
+constexpr int32_t kReplyRoom = 16384;
 void drop_document() {
     NqMidUnref(gDocument);
     gDocument = nullptr;
@@ -70,11 +83,39 @@ int32_t session_write(const char* key, const char* value) {
     return gSession->PostDocument(&c);
 }
 
+// A read into the element: a text with its terminating zero, or a binary value with its byte
+// count, content type and content id.
+int32_t session_read_element(MmcElement* m) {
+    if (!gSession) return kNqMMCFailed;
+    NqMMCCommand c;
+    c.name = m->object;
+    int16_t r = gSession->ReadParam(&c);
+    if (r == kNqMMCOk && c.readValue && c.readContentId) {
+        if (c.readLength > int32_t(sizeof m->readValue)) {
+            r = kNqMMCFailed; // larger than a reply part of the module takes
+        } else {
+            memcpy(m->readValue, c.readValue, size_t(c.readLength));
+            m->readLength = c.readLength;
+            snprintf(m->valueType, sizeof m->valueType, "%s", c.readType);
+            snprintf(m->valueref, sizeof m->valueref, "cid:element.%d@handset",
+                     int(c.readContentId));
+        }
+    } else {
+        int32_t n = 0;
+        if (r == kNqMMCOk && c.readValue)
+            for (; n < c.readLength && n < int32_t(sizeof m->readValue) - 1 && c.readValue[n]; n++)
+                m->readValue[n] = char(c.readValue[n]);
+        m->readValue[n] = 0;
+    }
+    NqFree(c.readValue);
+    return r;
+}
+
 int32_t session_commit() {
     return gSession ? int32_t(gSession->Commit()) : int32_t(kNqMMCFailed);
 }
 
-const MmcStore kSessionStore = {session_read, session_write, session_commit};
+const MmcStore kSessionStore = {session_read, session_write, session_commit, session_read_element};
 
 // The gathered document read into commands: a markup text is compiled first (refused when the
 // compiler would leave part of it out).
@@ -135,6 +176,77 @@ bool succeeded(const MmcDocument* doc, int32_t from, int32_t to) {
     return true;
 }
 
+void drop_answers() {
+    if (gAnswers) NqFree(gAnswers->elements);
+    NqFree(gAnswers);
+    gAnswers = nullptr;
+}
+
+// A new document's results start empty, answered to its own status URI.
+bool start_answers(const MmcDocument* doc) {
+    drop_answers();
+    gAnswers = static_cast<Answers*>(NqMalloc(int32_t(sizeof(Answers))));
+    if (!gAnswers) return false;
+    memset(gAnswers, 0, sizeof *gAnswers);
+    memcpy(gAnswers->statusUri, doc->statusUri, sizeof gAnswers->statusUri);
+    return true;
+}
+
+// The reported results of a part run; skip: the confirmation reported only to keep the session
+// open for the commands after it (answered only when it failed).
+void collect(const MmcDocument* doc, int32_t skip) {
+    if (!gAnswers) return;
+    for (int32_t i = 0; i < doc->count && gAnswers->count < kMmcMaxCommands; i++) {
+        const MmcElement& m = doc->elements[i];
+        if (!m.report || (i == skip && m.status == kMmcOk)) continue;
+        auto* grown = static_cast<MmcElement*>(
+            NqRealloc(gAnswers->elements, int32_t(sizeof(MmcElement)) * (gAnswers->count + 1)));
+        if (!grown) return; // the reply then answers what it has
+        gAnswers->elements = grown;
+        gAnswers->elements[gAnswers->count++] = m;
+    }
+}
+
+int32_t run(NqMMCProv* exchange, MmcDocument* doc, bool ok);
+
+// The status URI's answer to the reply: a management document runs next in the exchange,
+// another 2xx ends it with its outcome, anything else ends it as a failure.
+void reply_answered(int32_t status, const RequestResult* answer) {
+    NqMMCProv* exchange = gReplying;
+    gReplying = nullptr;
+    if (!exchange || exchange != NqMMCProv::Current()) return;
+    if (status < 200 || status >= 300) {
+        exchange->End(2);
+        return;
+    }
+    auto* doc = static_cast<MmcDocument*>(NqMalloc(int32_t(sizeof(MmcDocument))));
+    if (doc && MmcReadAnswer(answer, doc) && start_answers(doc)) {
+        int32_t code = run(exchange, doc, gReplyCode == 0);
+        if (code >= 0) exchange->End(code);
+        return;
+    }
+    NqFree(doc);
+    exchange->End(gReplyCode);
+}
+
+// The results go to the status URI, written in the document's record (its commands all run):
+// true when the reply is on its way.
+bool post_answers(NqMMCProv* exchange, MmcDocument* doc, const char* sessionId, int32_t code) {
+    if (!gAnswers || !gAnswers->statusUri[0] || gAnswers->count == 0) return false;
+    memcpy(doc->statusUri, gAnswers->statusUri, sizeof doc->statusUri);
+    doc->count = gAnswers->count;
+    memcpy(doc->elements, gAnswers->elements, sizeof(MmcElement) * size_t(gAnswers->count));
+    char* reply = static_cast<char*>(NqMalloc(kReplyRoom));
+    bool posted = reply && MmcWriteXmlReply(doc, sessionId, reply, kReplyRoom) >= 0 &&
+                  MmcPostReply(doc, reply, reply_answered);
+    NqFree(reply);
+    if (posted) {
+        gReplying = exchange;
+        gReplyCode = code;
+    }
+    return posted;
+}
+
 void drop_pending() {
     NqFree(gPending);
     gPending = nullptr;
@@ -163,13 +275,16 @@ int32_t run(NqMMCProv* exchange, MmcDocument* doc, bool ok) {
         doc->count = confirm + 1;
         // A run that reports nothing ends the module's session: while commands follow, the
         // confirmation is reported so that the session stays open for them.
+        bool forced = false;
         if (rest > 0) {
+            forced = !doc->elements[confirm].report;
             doc->elements[confirm].report = true;
             if (!doc->statusUri[0]) snprintf(doc->statusUri, sizeof doc->statusUri, "mmc:");
         }
         gAsked = false;
         MmcRunDocument(doc, nullptr, 0);
         ok = ok && succeeded(doc, 0, doc->count);
+        collect(doc, forced ? confirm : -1);
         if (rest <= 0 || aborted(doc)) break;
         // The commands after it, as a document of their own in the same session.
         memmove(&doc->elements[0], &doc->elements[confirm + 1], sizeof(MmcElement) * size_t(rest));
@@ -181,19 +296,24 @@ int32_t run(NqMMCProv* exchange, MmcDocument* doc, bool ok) {
             return -1;
         }
     }
-    NqFree(doc);
+    char id[kMmcTextMax];
+    snprintf(id, sizeof id, "%s", MmcSessionId());
     int32_t ended = MmcEndSession();
     MmcReset();
     MmcSetProvSession(nullptr);
-    return ok && ended == kMmcOk ? 0 : 2;
+    int32_t code = ok && ended == kMmcOk ? 0 : 2;
+    bool posted = post_answers(exchange, doc, id, code);
+    drop_answers();
+    NqFree(doc);
+    return posted ? -1 : code;
 }
 
 } // namespace
 
 int32_t NqMMCModuleRun(NqMMCProv* exchange) {
-    if (!exchange || gGathered != exchange || gPending) return 2;
+    if (!exchange || gGathered != exchange || gPending || gReplying) return 2;
     auto* doc = static_cast<MmcDocument*>(NqMalloc(int32_t(sizeof(MmcDocument))));
-    bool read = doc && read_document(doc);
+    bool read = doc && read_document(doc) && start_answers(doc);
     drop_document();
     if (!read) {
         NqFree(doc);
@@ -212,8 +332,13 @@ void NqMMCRunPending(NqMMCProv* exchange) {
 
 void NqMMCAbortExchange(NqMMCProv* exchange, int16_t) {
     if (gGathered == exchange) drop_document();
+    if (gReplying == exchange) {
+        gReplying = nullptr;
+        MmcCancelHeld(); // the reply in flight
+    }
     if (gSession != exchange) return;
     drop_pending();
+    drop_answers();
     // What the module wrote stays uncommitted: the exchange's session rolls it back.
     MmcReset();
     MmcSetProvSession(nullptr);
