@@ -4,6 +4,7 @@
 #include "browser/engine/fugu/text_run.h"
 #include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/fugu/drawvars.h"
+#include "browser/engine/fugu/drawlist_visible.h"
 
 #include <cstring>
 
@@ -202,6 +203,7 @@ bool DrawListRestorePosition(DrawList* list, uint32_t cardState, WBXMLDoc*) {
     if (y > top) y = top;
     list->scrollY = int16_t(y > 0 ? y : 0);
     list->flags |= kDrawListFocusPlaced;
+    DrawListUpdateVisible(list);
     return true;
 }
 

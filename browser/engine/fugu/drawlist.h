@@ -248,6 +248,10 @@ void DrawListPaintScrollBar(DrawList* list, uint32_t flags);
 bool DrawListItemBlinks(DrawList* list, int32_t index);
 bool DrawListBlinkHidden(const DrawList* list, const Drawable* d);
 int32_t DrawListHasBlinking(DrawList* list);
+// The blink ticks of a list that holds blinking texts: stopped (the texts shown, as nothing
+// blinks while the list is covered) and started again when the list's animations run again.
+void DrawListStopBlinking(DrawList* list);
+void DrawListStartBlinking(DrawList* list);
 const DrawListPainter* DrawListGetPainter(); // the installed painter, or null
 // The card's engine events: keys (type 1, the key code in the low byte), 46 view resized,
 // 100 continue progressive layout, 103 refresh the current item, 104 scroll check. 1 handled,

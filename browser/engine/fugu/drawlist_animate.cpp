@@ -89,7 +89,10 @@ void DrawListStopAnimations(DrawList* list) {
     if (!list) return;
     const bool running = (list->flags & kDrawListAnimating) != 0;
     list->flags &= ~kDrawListAnimating;
-    if (running) DrawListResetTicker(list);
+    if (running) {
+        DrawListResetTicker(list);
+        DrawListStopBlinking(list);
+    }
     for (int32_t i = 0; i < list->count; i++) {
         Drawable* d = DrawListLockItem(list, i);
         if (!d) continue;

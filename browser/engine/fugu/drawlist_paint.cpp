@@ -7,6 +7,7 @@
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/fugu/drawlist_animate.h"
+#include "browser/engine/fugu/drawlist_visible.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/key_group.h"
 #include "browser/engine/fugu/layout_box.h"
@@ -14,6 +15,7 @@
 #include "browser/engine/fugu/marquee.h"
 #include "browser/engine/fugu/span_close.h"
 #include "browser/engine/fugu/uiobject.h"
+#include "browser/engine/wm/uitimer.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 
@@ -134,6 +136,7 @@ void jump_to_fragment(DrawList* list) {
             int32_t max = int32_t(list->pageHeight) - list->height;
             if (top > max) top = max;
             list->scrollY = int16_t(top > 0 ? top : 0);
+            DrawListUpdateVisible(list);
         }
         if (focusable) {
             list->focus = list->current = int16_t(j);
@@ -233,6 +236,16 @@ int32_t DrawListHasBlinking(DrawList* list) {
     return 0;
 }
 
+void DrawListStopBlinking(DrawList* list) {
+    if (!DrawListHasBlinking(list)) return; // another list's blinking goes on
+    UIBlinkStop();
+    list->blinkPhase |= kBlinkPhaseOn;
+}
+
+void DrawListStartBlinking(DrawList* list) {
+    if (list && (list->flags & kDrawListAnimating) && DrawListHasBlinking(list)) UIBlinkStart(1);
+}
+
 void DrawListPaintScrollBar(DrawList* list, uint32_t flags) {
     if (!list) return;
     if (flags & 0x10) list->flags &= ~0x3u;
@@ -251,6 +264,7 @@ void DrawListSuspend(DrawList* list) {
 void DrawListResume(DrawList* list) {
     if (!list) return;
     DrawListStartAnimations(list);
+    DrawListStartBlinking(list);
     list->savedTimer = 0;
     DrawListStartObjects(list);
     // The redisplay request, unless the list's progressive rendering is off.
