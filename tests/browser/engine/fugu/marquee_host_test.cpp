@@ -635,7 +635,8 @@ TEST_F(Marquee, OnlyTheMarqueesInTheViewMove) {
     run_for(200);
     EXPECT_EQ(part(top).savedOffset, topAt + 6);
     EXPECT_EQ(part(bottom).savedOffset, bottomAt);
-    for (int i = 0; i < 100 && list_->scrollY + list_->height <= bottomY; i++) press(list_, 0xE9);
+    for (int i = 0; i < 100 && list_->scrollY + list_->height <= bottomY; i++)
+        press(list_, 0xE9);
     ASSERT_GT(list_->scrollY + list_->height, bottomY);
     ASSERT_GT(list_->scrollY, 40); // the top marquee is out of the view
     EXPECT_EQ(part(top).timer, 0u);
@@ -644,7 +645,8 @@ TEST_F(Marquee, OnlyTheMarqueesInTheViewMove) {
     run_for(400);
     EXPECT_EQ(part(top).savedOffset, topAt + 6);
     EXPECT_EQ(part(bottom).savedOffset, bottomAt + 12);
-    for (int i = 0; i < 100 && list_->scrollY > 0; i++) press(list_, 0xE8);
+    for (int i = 0; i < 100 && list_->scrollY > 0; i++)
+        press(list_, 0xE8);
     ASSERT_EQ(list_->scrollY, 0);
     EXPECT_NE(part(top).timer, 0u);
     EXPECT_EQ(part(bottom).timer, 0u);
