@@ -27,3 +27,8 @@ int32_t UITickerRunning() {
 void UITickerStop() {
     gTickerRunning = 0;
 }
+
+// No blink ticks run.
+void UIBlinkStart(int32_t) {}
+
+void UIBlinkStop() {}

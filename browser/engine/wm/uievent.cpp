@@ -14,6 +14,7 @@
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/tasks/deck_reader.h"
 #include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/fugu/drawlist_visible.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/reload_focused.h"
 #include "browser/engine/fugu/uiobject.h"
@@ -205,6 +206,7 @@ void UIFocusInput(int32_t index) {
         int32_t to = y < 0 ? 0 : y;
         if (to > most) to = most > 0 ? most : 0;
         list->scrollY = int16_t(to);
+        DrawListUpdateVisible(list);
     }
     BrowserPostEventEx(117, uint32_t(kMessageInvalidEntry), 0);
     if (UIContext* ui = UIGetContext()) ui->redrawPending = 1;
