@@ -11,6 +11,7 @@
 #include "browser/engine/browser/timers/timers.h"
 #include "browser/engine/fugu/drawlist_visible.h"
 #include "browser/engine/fugu/key_group.h"
+#include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/glue/tv_draw.h"
 #include "browser/engine/fugu/marquee.h"
@@ -736,4 +737,59 @@ TEST_F(Marquee, ASuspendedListStopsItsBlinkTicks) {
     EXPECT_NE(ui->blinkTimer, 0);
     UIBlinkStop();
     show(nullptr);
+}
+
+// In view: any row of the box meets the view's rows, or with the line check at least one line of
+// the default text (all of a box lower than that); a key group through the drawables it covers.
+TEST_F(Marquee, WhatCountsAsInTheView) {
+    DrawList* page = DrawListNew(100, 80);
+    ASSERT_NE(page, nullptr);
+    page->pageHeight = 400;
+    page->scrollY = 100; // the view shows page rows 100..179
+    TextAttr attr;
+    DrawAttrInit(kKindText, 7, &attr);
+    const int16_t line = DrawAttrLineHeight(&attr, 0);
+    ASSERT_GT(line, 4);
+    const struct {
+        int16_t y, height;
+        bool seen, seenByALine;
+    } cases[] = {
+        {100, 20, true, true},                // at the top
+        {60, 40, false, false},               // ends where the view starts
+        {60, 41, true, false},                // one row in view
+        {int16_t(100 - 40 + line), 40, true, true}, // a whole line of it in view
+        {176, 3, true, true},                 // lower than a line, all of it in view
+        {178, 3, true, false},                // lower than a line, cut by the view's bottom
+        {180, 10, false, false},              // below
+        {120, 0, true, true},                 // no height: its row
+    };
+    for (const auto& c : cases) {
+        uint32_t h = DrawableNew(nullptr, kKindImg, 0);
+        ASSERT_NE(h, 0u);
+        auto* d = static_cast<Drawable*>(NqMidGetPtr(word_ptr<NqMID>(h)));
+        d->y = c.y;
+        d->height = c.height;
+        d->width = 10;
+        const int32_t i = DrawListAppend(page, h);
+        ASSERT_GE(i, 0);
+        EXPECT_EQ(DrawableInView(page, i, 0), c.seen) << c.y << " " << c.height;
+        EXPECT_EQ(DrawableInView(page, i, 1), c.seenByALine) << c.y << " " << c.height;
+    }
+    // A key group above the view covering a drawable in it.
+    uint32_t key = DrawableNew(nullptr, kKindKeyGroup, 0);
+    uint32_t piece = DrawableNew(nullptr, kKindText, 0);
+    ASSERT_TRUE(key && piece);
+    auto* k = static_cast<Drawable*>(NqMidGetPtr(word_ptr<NqMID>(key)));
+    k->y = 0;
+    k->height = 10;
+    auto* p = static_cast<Drawable*>(NqMidGetPtr(word_ptr<NqMID>(piece)));
+    p->y = 120;
+    p->height = 10;
+    const int32_t ki = DrawListAppend(page, key);
+    ASSERT_GE(DrawListAppend(page, piece), 0);
+    EXPECT_FALSE(DrawableInView(page, ki, 0)) << "covering nothing";
+    DrawableKeyGroup(DrawListLockItem(page, ki))->count = 1;
+    DrawListUnlockItem(page, ki);
+    EXPECT_TRUE(DrawableInView(page, ki, 0)) << "its piece is in view";
+    DrawListFree(page);
 }
