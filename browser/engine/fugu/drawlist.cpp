@@ -75,6 +75,24 @@ int32_t DrawListFirstFloat(DrawList* list) {
     return first;
 }
 
+int32_t DrawListFloatsBottom(DrawList* list) {
+    int32_t bottom = 0;
+    const int32_t first = DrawListFirstFloat(list);
+    for (int32_t i = first; first >= 0 && i < list->count; i++) {
+        Drawable* d = DrawListLockItem(list, i);
+        if (floats(d) && d->height > 0 && int32_t(d->y) + d->height > bottom) bottom = int32_t(d->y) + d->height;
+        DrawListUnlockItem(list, i);
+    }
+    return bottom;
+}
+
+int32_t DrawListPageHeight(DrawList* list, int32_t y) {
+    int32_t h = y > list->pageHeight ? y : list->pageHeight;
+    const int32_t floatBottom = DrawListFloatsBottom(list);
+    if (floatBottom > h) h = floatBottom;
+    return h > kMaxPageHeight ? kMaxPageHeight : h;
+}
+
 DrawList* DrawListNew(int16_t width, int16_t height) {
     NqMID* m = GlueMemAlloc(int32_t(sizeof(DrawList)), 0);
     if (!m) return nullptr;
@@ -209,9 +227,7 @@ bool DrawListRestorePosition(DrawList* list, uint32_t cardState, WBXMLDoc*) {
 
 void DrawListFinishLayout(DrawList* list, LayoutNode*, LayoutState* state, uint32_t savedState,
                           int32_t, int32_t) {
-    int32_t h = state->curY > list->pageHeight ? state->curY : list->pageHeight;
-    if (h > kMaxPageHeight) h = kMaxPageHeight;
-    list->pageHeight = int16_t(h);
+    list->pageHeight = int16_t(DrawListPageHeight(list, state->curY));
     if (savedState) {
         DrawListRestorePosition(list, savedState, nullptr);
         return;

@@ -195,6 +195,12 @@ void DrawListNoteFloat(DrawList* list);
 uint32_t DrawListFloatEpoch();
 // The index of the list's first floating drawable, -1 when none floats.
 int32_t DrawListFirstFloat(DrawList* list);
+// The lowest bottom of the list's floats (0 without floats).
+int32_t DrawListFloatsBottom(DrawList* list);
+// The page's height once laid out down to y: the larger of y and the height it has, reaching
+// down to the bottom of its floats (a picture floated at the page's end is all there to scroll
+// to), at most 20000.
+int32_t DrawListPageHeight(DrawList* list, int32_t y);
 // Frees the drawables from index `count` on (a layout taking back what it added).
 void DrawListTruncate(DrawList* list, int32_t count);
 Drawable* DrawListLockItem(DrawList* list, int32_t index); // null outside

@@ -1081,3 +1081,34 @@ TEST_F(Replaced, AnInlineBoxsRowsStopAtTheFloatsBesideThem) {
 }
 
 } // namespace
+namespace {
+
+// A float taller than what follows it reaches the page's end: the page is as tall as its lowest
+// float, so all of the picture can be scrolled into the view; a page longer than its floats
+// keeps its own height.
+TEST_F(Replaced, APageReachesDownToItsLowestFloat) {
+    serve("t.png", png(30, 300));
+    const struct {
+        const char* body;
+        bool floatEnds; // the float's bottom is the page's end
+    } cases[] = {
+        {"<p><img src=\"t.png\" style=\"float:left\"/>ab</p>", true},
+        {"<p>x</p><p><img src=\"t.png\" style=\"float:right\"/>ab</p><p>after</p>", true},
+        {"<p><img src=\"t.png\" style=\"float:left\"/>ab</p><div style=\"height: 400px\">x</div>", false},
+        {"<p><img src=\"t.png\"/>ab</p>", false}, // not floating: the line holds it
+    };
+    for (const auto& c : cases) {
+        page_of(c.body, kKindImg);
+        Drawable* img = item(kKindImg);
+        ASSERT_TRUE(img) << c.body;
+        const int32_t bottom = img->y + img->height;
+        if (c.floatEnds)
+            EXPECT_EQ(list_->pageHeight, bottom) << c.body;
+        else
+            EXPECT_GT(list_->pageHeight, bottom) << c.body;
+        EXPECT_EQ(DrawListFloatsBottom(list_), img->placement >= 3 ? bottom : 0) << c.body;
+        release();
+    }
+}
+
+} // namespace
