@@ -11,7 +11,8 @@ python3-roman, widths from FreeType's reading of the body font, text_metrics.py)
 page of 3000 paragraphs stops at "T layout 20000 0". A long paragraph with a link beside a
 picture floated left (ImageMagick) keeps its text within the 176-pixel page and off the picture,
 and goes on below it; a br with clear="all" after two floats goes below the lower one, and so does a p with
-"clear: both". The same deck cut at every length is laid
+"clear: both"; a float taller than the short text beside it at a page's end makes the page as
+tall as its bottom ("T layout" gives that height). The same deck cut at every length is laid
 out or refused, never with a crash.
 
 usage: layout_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
@@ -59,6 +60,8 @@ Beside<br clear="all"/>Below both</p></card></wml>
 CLEAR_PAGE = """<html><body><p><img src="pic.png" alt="l" style="float:left"/><img src="tall.png" alt="r"
 style="float:right"/>Beside</p><p style="clear:both">Below both</p></body></html>"""
 
+# A float taller than the text beside it, at the page's end: the page reaches its bottom.
+FLOAT_END_PAGE = """<html><body><p><img src="tall.png" alt="r" style="float:right"/>Short</p></body></html>"""
 H2_PAGE = """<html><body><p>Top</p><h2 style="height:40px">Heading</h2><p>Next block</p></body></html>"""
 # Spaced paragraphs: the height limit comes before the engine's memory budget runs out.
 TALL_PAGE = "<html><body>" + "<p style=\"margin-bottom:24px\">line</p>" * 1000 + "</body></html>"
@@ -136,6 +139,8 @@ def main():
                        capture_output=True)
         with open(os.path.join(work, "clear.xhtml"), "w") as f:
             f.write(CLEAR_PAGE)
+        with open(os.path.join(work, "floatend.xhtml"), "w") as f:
+            f.write(FLOAT_END_PAGE)
         with open(os.path.join(work, "h2.xhtml"), "w") as f:
             f.write(H2_PAGE)
         with open(os.path.join(work, "tall.xhtml"), "w") as f:
@@ -191,6 +196,10 @@ def main():
             rows, layout = boxes(base + "clear.xhtml")
             texts = [r for r in rows if r[1] == 23]
             check(len(texts) == 2 and texts[0][3] < 30 and texts[1][3] >= 50, f"clear page: below the floats {rows}")
+            rows, layout = boxes(base + "floatend.xhtml")
+            pics = [r for r in rows if r[1] == 24]
+            check(len(pics) == 1 and layout == (pics[0][3] + pics[0][5], 1),
+                  f"float at the end: layout {layout}, the picture {pics}")
             rows, layout = boxes(base + "h2.xhtml")
             # The h2's height gives it a background box of that height; the text boxes follow.
             backgrounds = [r for r in rows if r[1] == 4]
