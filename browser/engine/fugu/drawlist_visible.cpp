@@ -75,9 +75,11 @@ void DrawListUpdateVisible(DrawList* list) {
     for (int32_t i = 0; i < list->count; i++) {
         Drawable* d = DrawListLockItem(list, i);
         const uint32_t kind = d ? d->type : 0;
+        bool inView = d && kind != kKindKeyGroup && box_in_view(list, d, 1);
         DrawListUnlockItem(list, i);
         if (!d || kind == kKindBgsound) continue; // a background sound plays on wherever it is
-        if (!DrawableInView(list, i, 0)) {
+        if (kind == kKindKeyGroup) inView = DrawableInView(list, i, 0); // through what it covers
+        if (!inView) {
             DrawableStopAnimation(list, i);
         } else if (kind == kKindMarquee) {
             if (running) MarqueeStartTimer(list, i);
