@@ -15,7 +15,6 @@ import tempfile
 import threading
 
 CONVERT = "/usr/bin/convert"
-IDENTIFY = "/usr/bin/identify"
 W, H = 176, 208  # the suite's screen
 
 # The types the servers answer by file extension.
