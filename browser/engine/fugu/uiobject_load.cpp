@@ -64,10 +64,14 @@ uint32_t new_text(const char* s, size_t n) {
     return ptr_word(m);
 }
 
-// The card is laid out again once no load is in flight.
+// The card is laid out again once no load is in flight (held while instances are stopped).
 void refresh_owner(PluginInfo* p) {
     ObjectOwner* o = owner_of(p);
     if (!o || o->loads != 0) return;
+    if (ObjectStoppedCount() > 0) { // held until the stopped instances run again
+        ObjectHoldRefresh(o->context);
+        return;
+    }
     o->refreshes++;
     if (o->context) UICardRelayout(o->context);
 }
