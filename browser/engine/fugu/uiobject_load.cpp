@@ -13,6 +13,7 @@
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/content/content_types.h"
 #include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/mime/mime_multipart.h"
 #include "browser/engine/framework/request/action_set.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_keys.h"
@@ -130,6 +131,28 @@ bool param(NqMID* headers, int32_t id, const char* value, const char* name, char
     return value && name && header_param(value, name, out, size);
 }
 
+// The page came as a multipart: the request of its object carries the multipart's Content-Type
+// and boundary (a header list of its own), with which the request layer serves the object's
+// part from the page's body. Nothing for a body whose root is not a multipart.
+void carry_multipart_type(RequestParams* request) {
+    NqMID* root = nullptr;
+    auto* parts = word_ptr<MimeMultipart>(request->multipart);
+    if (!parts || MimeMultipartGetPart(parts, 0, &root, nullptr, nullptr) < 0 || !root) return;
+    char* type = nullptr;
+    if (MimeIsMultipart(root) && MimeHeaderGetString(root, kHeaderContentType, &type) > 0 && type) {
+        if (NqMID* carried = MimeHeaderNew()) {
+            MimeHeaderSetString(carried, kHeaderContentType, type);
+            char* boundary = nullptr;
+            if (MimeHeaderGetString(root, kHeaderBoundary, &boundary) > 0 && boundary)
+                MimeHeaderSetString(carried, kHeaderBoundary, boundary);
+            if (boundary) MimeHeaderFreeString(boundary);
+            request->headerMID = ptr_word(carried);
+        }
+    }
+    if (type) MimeHeaderFreeString(type);
+    MimeHeaderFree(root);
+}
+
 } // namespace
 
 bool ObjectIsPict(const char* url) {
@@ -202,8 +225,10 @@ NqMID* ObjectLoad(uint32_t record, const RequestStreamTable* stream, int32_t rel
         // The page's multipart body, which the request layer serves the object's part from
         // when the page came as one.
         RequestParams shared{};
-        if (NavActivationGetRootDoc(mid(o->context), &shared, nullptr))
+        if (NavActivationGetRootDoc(mid(o->context), &shared, nullptr)) {
             rec.request.multipart = shared.multipart;
+            carry_multipart_type(&rec.request);
+        }
     }
     NqMID* action = TVNetStart(&rec);
     if (!action) {

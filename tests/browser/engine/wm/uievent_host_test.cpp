@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/mime/mime_multipart.h"
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
@@ -300,10 +302,20 @@ TEST_F(UIEvents, PluginEventsAndAnotherPageReachTheCardsObjects) {
 std::vector<std::pair<std::string, uint32_t>> g_object_requests;
 std::vector<NqMID*> g_object_actions;
 std::vector<int32_t> g_object_reloads; // the cache bit of each
+std::vector<std::string> g_object_types; // the Content-Type and boundary each carried
+std::string header_of(uint32_t list, int32_t id) {
+    char* text = nullptr;
+    std::string value =
+        list && MimeHeaderGetString(word_ptr<NqMID>(list), id, &text) > 0 && text ? text : "";
+    if (text) MimeHeaderFreeString(text);
+    return value;
+}
 NqMID* object_start(const RequestAction* record) {
     const char* url =
         static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(record->request.urlMID)));
     g_object_requests.emplace_back(url, record->request.multipart);
+    g_object_types.push_back(header_of(record->request.headerMID, kHeaderContentType) + " " +
+                             header_of(record->request.headerMID, kHeaderBoundary));
     g_object_reloads.push_back(record->request.cacheFlags & 1);
     NqMID* action = RequestActionNew();
     memcpy(NqMidGetPtr(action), record, sizeof *record);
@@ -312,16 +324,21 @@ NqMID* object_start(const RequestAction* record) {
 }
 
 // An object of a page that came as a multipart asks for its data with the page's multipart
-// body, so that the request layer serves its part from it.
+// body, its Content-Type and its boundary, so that the request layer serves its part from it.
 TEST_F(UIEvents, AnObjectsRequestCarriesThePagesMultipartBody) {
     g_object_requests.clear();
+    g_object_types.clear();
     NqMID* ctx = context();
     NavRootDoc doc = {};
     doc.kidsMID = ptr_word(ActionSetNew());
     RequestParams params = {};
     params.urlMID = ptr_word(GlueMemNewFromBytes("http://127.0.0.1/p", 19));
     NavContextPushActivation(ctx, &doc, &params, nullptr, nullptr, nullptr, nullptr, 0);
-    NqMID* body = GlueMemNewFromBytes("parts", 6);
+    NqMID* rootHeaders = MimeHeaderNew();
+    MimeHeaderSetString(rootHeaders, kHeaderContentType, "multipart/related");
+    MimeHeaderSetString(rootHeaders, kHeaderBoundary, "page-parts");
+    NqMID* body = MimeMultipartNew(rootHeaders, nullptr);
+    ASSERT_NE(body, nullptr);
     RequestParams withBody = {};
     withBody.multipart = ptr_word(body);
     NavActivationSetRootDoc(ctx, &doc, &withBody); // the activation takes the body over
@@ -336,6 +353,7 @@ TEST_F(UIEvents, AnObjectsRequestCarriesThePagesMultipartBody) {
     EXPECT_EQ(g_object_requests[0].first, "http://127.0.0.1/o.txt");
     EXPECT_EQ(g_object_requests[0].second, ptr_word(body));
     EXPECT_EQ(NqMidGetRefs(body), 2) << "the activation's and the request's own";
+    EXPECT_EQ(g_object_types, (std::vector<std::string>{"multipart/related page-parts"}));
     for (NqMID* a : g_object_actions)
         RequestRelease(a); // the context's set of loads keeps it until the context goes
     g_object_actions.clear();
@@ -345,6 +363,7 @@ TEST_F(UIEvents, AnObjectsRequestCarriesThePagesMultipartBody) {
 // fetches its data again past the cache once its first load is over.
 TEST_F(UIEvents, ReloadingTheFocusedObjectFetchesItAgain) {
     g_object_requests.clear();
+    g_object_types.clear();
     g_object_reloads.clear();
     g_told.clear();
     glue_standin_set_net(object_start, nullptr);
@@ -367,6 +386,7 @@ TEST_F(UIEvents, ReloadingTheFocusedObjectFetchesItAgain) {
     EXPECT_EQ(g_told, (std::vector<std::string>{"close 11"}));
     EXPECT_EQ(PluginInfoGet(record)->state, kPluginIdle);
     ASSERT_EQ(g_object_requests.size(), 2u);
+    EXPECT_EQ(g_object_types, (std::vector<std::string>{" ", " "})) << "no multipart, no type";
     EXPECT_EQ(g_object_requests[1].first, "http://127.0.0.1/o.bin");
     EXPECT_EQ(g_object_reloads, (std::vector<int32_t>{0, 1})) << "the second past the cache";
     for (NqMID* a : g_object_actions)
