@@ -11,6 +11,7 @@
 #include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/tasks/tasks.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/browser/show/show.h"
 #include "browser/engine/framework/content/content_types.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/mime/mime_multipart.h"
@@ -65,11 +66,18 @@ uint32_t new_text(const char* s, size_t n) {
     return ptr_word(m);
 }
 
-// The card is laid out again once no load is in flight (held while instances are stopped).
+// Whether the card of the context is the one shown (on top, the display running).
+bool card_shown(uint32_t context) {
+    const ShowState* shown = ShowGetState();
+    return context && context == UIGetTopContextIfAny() && !(shown && !shown->enabled);
+}
+
+// The card is laid out again once no load is in flight; while instances are stopped, a card not
+// shown waits until they run again (the card shown is laid out at once).
 void refresh_owner(PluginInfo* p) {
     ObjectOwner* o = owner_of(p);
     if (!o || o->loads != 0) return;
-    if (ObjectStoppedCount() > 0) { // held until the stopped instances run again
+    if (ObjectStoppedCount() > 0 && !card_shown(o->context)) {
         ObjectHoldRefresh(o->context);
         return;
     }

@@ -19,6 +19,7 @@
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/sizeobj.h"
+#include "browser/engine/fugu/uiobject.h"
 #include "browser/engine/plugin/plugin.h"
 #include "browser/engine/wm/softkeys.h"
 #include "browser/engine/wm/uievent.h"
@@ -295,6 +296,64 @@ TEST_F(UIEvents, PluginEventsAndAnotherPageReachTheCardsObjects) {
     show("<p>another page</p>");
     ASSERT_FALSE(g_told.empty());
     EXPECT_EQ(g_told.front(), "stop 9") << "stopped when the page was left";
+}
+
+// A load of the shown card that ends is laid out at once even while another page's instances
+// are stopped; with the display suspended (the card's own instances stopped) its refresh is
+// held, and the display's resume, which starts them again, lays the card out then.
+TEST_F(UIEvents, AStoppedCardTakesItsRefreshOnceItsInstancesRunAgain) {
+    g_told.clear();
+    show("<p>before <object data=\"http://127.0.0.1/o.bin\" "
+         "type=\"application/x-demo\">Alt</object></p>");
+    // The card's object as a running instance (each layout makes its box and record afresh),
+    // started as the card on top again starts it.
+    auto running = [&] {
+        int32_t at = find([](Drawable* d) { return d->type == kKindObject; });
+        DrawList* list = UICardGetDrawList();
+        Drawable* d = at >= 0 ? DrawListLockItem(list, at) : nullptr;
+        const uint32_t record = d ? GetObjectData(d)->pluginInfo : 0;
+        if (d) DrawListUnlockItem(list, at);
+        if (PluginInfo* p = PluginInfoGet(record)) {
+            p->plugin = ptr_word(&kTold);
+            p->handle = 9;
+            p->state = kPluginRunning;
+        }
+        UICardResume();
+        return record;
+    };
+    uint32_t record = running();
+    ASSERT_NE(record, 0u);
+    const uint32_t ownerWord = PluginInfoGet(record)->owner;
+    ASSERT_NE(ownerWord, 0u);
+    UIContext* ui = UIGetContext();
+    UIWindow* top = &ui->windows[ui->numWindows - 1];
+    auto* owner = static_cast<ObjectOwner*>(NqMidGetPtr(word_ptr<NqMID>(ownerWord)));
+    ASSERT_EQ(owner->context, top->context);
+    auto load_ends = [&] { // another object of the card fails: its owner's refresh is asked for
+        uint32_t other = ObjectNewPluginInfo(ownerWord);
+        owner->loads = 1;
+        ObjectFail(nullptr, other, 404);
+        PluginInfoRelease(word_ptr<NqMID>(other));
+    };
+    ObjectCountStop(); // an instance of another page stopped
+    int32_t laid = int32_t(top->laidOut);
+    load_ends();
+    EXPECT_EQ(int32_t(top->laidOut), laid + 1) << "the card shown is laid out at once";
+    EXPECT_EQ(ObjectHeldRefresh(), 0u);
+    record = running(); // the new layout's
+    ASSERT_NE(record, 0u);
+    g_told.clear();
+    ShowSuspend(0); // the card's instance stops
+    EXPECT_EQ(g_told, (std::vector<std::string>{"stop 9"}));
+    laid = int32_t(top->laidOut);
+    load_ends();
+    EXPECT_EQ(int32_t(top->laidOut), laid) << "held";
+    EXPECT_EQ(ObjectHeldRefresh(), top->context);
+    ShowResume();
+    EXPECT_EQ(int32_t(top->laidOut), laid + 1) << "laid out once the instance runs again";
+    EXPECT_EQ(ObjectHeldRefresh(), 0u);
+    if (PluginInfo* p = PluginInfoGet(record)) p->handle = 0;
+    if (uint32_t now = running()) PluginInfoGet(now)->handle = 0;
 }
 
 // The multipart bodies the engine's object requests carried, by URL; the actions (which took
