@@ -80,12 +80,22 @@ void ImagePaintSetOps(const ImagePaintOps* ops) {
 }
 
 uint32_t ImagePaintFlags(const Drawable* d, uint32_t paintFlags) {
-    uint32_t f = 0;
-    if (d->flags & kDrawDisabled) f |= 0x1000000;
-    if (image_like(d->type)) f |= 0x40;
-    if (paintFlags & kPaintFocused) f |= 0x8;
-    if (paintFlags & kPaintPressed) f |= 0x1000;
-    if (paintFlags & kPaintSelected) f |= 0x100000;
+    static const struct {
+        bool fromDrawable;
+        uint32_t bit, flag;
+    } kFlags[] = {
+        {true, kDrawDisabled, 0x1000000},
+        {true, 0x100, 0x4},
+        {false, kPaintFocused, 0x8},
+        {true, 0x8, 0x400000},
+        {false, 0x100, 0x100000},
+        {false, 0x80, 0x1000},
+        {false, 0x8, 0x20},
+    };
+    if (!d) return 0;
+    uint32_t f = image_like(d->type) ? 0x40u : 0u;
+    for (const auto& k : kFlags)
+        if ((k.fromDrawable ? uint32_t(d->flags) : paintFlags) & k.bit) f |= k.flag;
     return f;
 }
 

@@ -29,8 +29,10 @@ struct ImagePaintOps {
 };
 void ImagePaintSetOps(const ImagePaintOps* ops); // null: the drawing glue's again
 
-// The drawing flags of a picture's request, by the drawable and the paint flags (kPaint*):
-// 0x1000000 disabled, 0x40 an image-like button, 0x8 focused, 0x1000 pressed, 0x100000 selected.
+// The drawing flags of a picture's request, by the drawable and the paint flags: 0x1000000
+// disabled (drawable flag 0x40), 0x40 an image-like button, 0x4 for drawable flag 0x100, 0x8
+// focused (paint flag 0x1), 0x400000 for drawable flag 0x8, 0x100000 for paint flag 0x100,
+// 0x1000 for paint flag 0x80, 0x20 for paint flag 0x8.
 uint32_t ImagePaintFlags(const Drawable* d, uint32_t paintFlags);
 
 // Bits of a request beside the paint flags: the drawable's paint is deferred to a later pass,

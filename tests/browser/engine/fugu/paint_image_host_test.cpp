@@ -373,6 +373,35 @@ TEST_F(ImagePainter, LinesDeferredAndBlinkingPicturesWaitForTheirPaint) {
     EXPECT_EQ(calls(), std::vector<std::string>{later});
 }
 
+// The drawing flags of a request, from the drawable's flags and the paint flags.
+TEST_F(ImagePainter, DrawingFlagsOfARequest) {
+    const struct {
+        uint32_t kind;
+        uint16_t drawableFlags;
+        uint32_t paintFlags, flags;
+    } cases[] = {
+        {kKindImg, 0, 0, 0},
+        {kKindImg, kDrawDisabled, 0, 0x1000000},
+        {kKindSubmit, 0, 0, 0x40},
+        {kKindButtonBox, kDrawDisabled, 0, 0x1000040},
+        {kKindImg, 0x100, 0, 0x4},
+        {kKindImg, 0, kPaintFocused, 0x8},
+        {kKindImg, 0x8, 0, 0x400000},
+        {kKindObject, 0, 0x100, 0x100000},
+        {kKindObject, 0, 0x80, 0x1000},
+        {kKindObject, 0, 0x8, 0x20},
+        {kKindImg, kDrawDisabled | 0x8, kPaintFocused | 0x80, 0x1401008},
+        {kKindImg, 0, kPaintPressed | kPaintSelected, 0}, // no drawing flag of their own here
+    };
+    for (const auto& c : cases) {
+        Drawable* d = add(c.kind, 0, 0, 10, 10);
+        d->flags = c.drawableFlags;
+        EXPECT_EQ(ImagePaintFlags(d, c.paintFlags), c.flags)
+            << c.kind << " " << c.drawableFlags << " " << c.paintFlags;
+    }
+    EXPECT_EQ(ImagePaintFlags(nullptr, kPaintFocused), 0u);
+}
+
 TEST_F(ImagePainter, TheMeasuringPassHiddenDrawablesAndOtherKindsDrawNothing) {
     Drawable* pic = add(kKindImg, 0, 0, 20, 20);
     GetImageData_(pic)->context = 77;
