@@ -98,7 +98,7 @@ int32_t ObjectHandleEvent(uint16_t type, uint32_t code, DrawList* card);
 // whose instance was started. ObjectStart is 1 when it started one.
 // An object shown as a picture plays and pauses its animation instead. ObjectStart is 0 when
 // nothing started, 1 when an instance was shown (or the picture plays already), 2 when the
-// picture's animation was resumed (its box is painted again at once by DrawListStartObjects).
+// picture's animation was resumed (DrawListStartObjects marks its box for the next draw at once).
 enum : uint16_t { kDrawObjectStarted = 1 << 14 };
 int32_t ObjectStart(Drawable* d);
 void ObjectStopPlugin(Drawable* d);

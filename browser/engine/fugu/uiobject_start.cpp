@@ -121,7 +121,8 @@ void DrawListStartObjects(DrawList* list) {
             if (started) d->flags |= kDrawObjectStarted;
         }
         DrawListUnlockItem(list, i);
-        if (started == 2) DrawListPaint(list, i, -1, nullptr, 0); // its frame now, not later
+        // Its box marked for the page view's next draw: the frame shows now, not at its next step.
+        if (started == 2) DrawListPaint(list, i, -1, nullptr, 1);
     }
     if (!list) return;
     DrawListObjectsVisibility(list); // where each stands: the view's scrolling tells them after
