@@ -13,6 +13,7 @@
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/progrend.h"
+#include "browser/engine/fugu/uiobject.h"
 #include "browser/engine/fugu/blockregion.h"
 #include "browser/engine/fugu/uiobject.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -137,6 +138,7 @@ void DrawListClear(DrawList* list) {
     }
     release(&list->anchors);
     release(&list->fragment);
+    ObjectStartStateClear(); // the stopped instances' count and a held refresh go with it
     release(&list->clip.find);
     ProgressiveRelease(list);
 }

@@ -248,9 +248,10 @@ void DrawListSetPainter(const DrawListPainter* painter);
 // height, the scroll offset and what is left below the view (at least 0); with flags 0x10 list
 // flags 0x1 and 0x2 are cleared first.
 void DrawListPaintScrollBar(DrawList* list, uint32_t flags);
-// Blinking texts: whether the drawable at index blinks, whether a blinking text is hidden in
-// the list's current blink phase (shown while kBlinkPhaseOn is set, from the list's start),
-// whether the list holds one. A blink tick (DrawListBlink) repaints only those.
+// Blinking texts, pictures, objects and image buttons (of a blinking element): whether the
+// drawable at index blinks, whether it is hidden in the list's current blink phase (shown while
+// kBlinkPhaseOn is set, from the list's start), whether the list holds one. A blink tick
+// (DrawListBlink) repaints only those.
 bool DrawListItemBlinks(DrawList* list, int32_t index);
 bool DrawListBlinkHidden(const DrawList* list, const Drawable* d);
 int32_t DrawListHasBlinking(DrawList* list);

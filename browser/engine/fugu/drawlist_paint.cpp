@@ -214,20 +214,41 @@ void DrawListPaint(DrawList* list, int32_t first, int32_t second, const void*,
         DrawListUnlockItem(list, i);
         if (!back && i != list->focus) paint_item(list, i, invalidateOnly);
     }
-    if (list->focus >= 0 && list->focus < list->count) paint_item(list, list->focus, invalidateOnly);
+    if (list->focus >= 0 && list->focus < list->count)
+        paint_item(list, list->focus, invalidateOnly);
     if (!invalidateOnly) DrawListPaintScrollBar(list, list->flags);
 }
 
+namespace {
+
+// Texts, and pictures, objects and image buttons, of a blinking element.
+bool blinks(const Drawable* d) {
+    if (!d || !(d->attr.flags & kStyleBlink)) return false;
+    switch (d->type) {
+    case kKindText:
+    case kKindImg:
+    case kKindObject:
+    case kKindButton:
+    case kKindReset:
+    case kKindSubmit:
+    case kKindButtonBox:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 bool DrawListItemBlinks(DrawList* list, int32_t index) {
     Drawable* d = DrawListLockItem(list, index);
-    bool blinks = d && d->type == kKindText && (d->attr.flags & kStyleBlink);
+    bool on = blinks(d);
     DrawListUnlockItem(list, index);
-    return blinks;
+    return on;
 }
 
 bool DrawListBlinkHidden(const DrawList* list, const Drawable* d) {
-    return list && d && d->type == kKindText && (d->attr.flags & kStyleBlink) &&
-           !(list->blinkPhase & kBlinkPhaseOn);
+    return list && blinks(d) && !(list->blinkPhase & kBlinkPhaseOn);
 }
 
 int32_t DrawListHasBlinking(DrawList* list) {

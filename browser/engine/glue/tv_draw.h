@@ -73,7 +73,9 @@ int32_t ICImageDrawWhole(uint32_t instance, uint32_t mode, int32_t x, int32_t y,
                          int32_t h, int32_t anchorX, int32_t anchorY, int32_t boxX, int32_t boxY,
                          int32_t boxW, int32_t boxH);
 void ICImagePause(uint32_t instance);
-void ICImageResume(uint32_t instance);
+// 1 when it set a paused (or never started) animation playing, 0 when there was nothing to
+// resume (no handler, or playing already).
+int32_t ICImageResume(uint32_t instance);
 int32_t ICImageContextCount();
 // Painter calls that an exception left (for the tests).
 int32_t TVDrawDroppedCount();

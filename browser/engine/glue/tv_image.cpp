@@ -228,9 +228,11 @@ void ICImagePause(uint32_t instance) {
     if (c && c->handler) c->handler->pause();
 }
 
-void ICImageResume(uint32_t instance) {
+int32_t ICImageResume(uint32_t instance) {
     TVImageContext* c = context_of(instance);
-    if (c && c->handler && !(c->handler->flags() & NqImageHandler::kPlaying_Flag)) c->handler->resume();
+    if (!c || !c->handler || (c->handler->flags() & NqImageHandler::kPlaying_Flag)) return 0;
+    c->handler->resume();
+    return 1;
 }
 
 int32_t ICImageContextCount() {

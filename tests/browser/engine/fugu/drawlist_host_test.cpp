@@ -2,6 +2,7 @@
 // frames, the fragment jump, the kinds' data parts, list marker text and the list-style reader.
 #include "tests/browser/engine/fugu/layout_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "browser/engine/fugu/drawable_texts.h"
@@ -140,23 +141,40 @@ TEST_F(DrawLists, TheScrollIndicatorFollowsEachFullPaint) {
     DrawListSetPainter(&kRecorder);
 }
 
-// Blinking texts (the blink element and "text-decoration: blink"): shown from the start, each
-// blink tick turns their phase over and invalidates only them; "none" ends the blinking.
+// Blinking texts and pictures (the blink element and "text-decoration: blink"): shown from the
+// start, each blink tick turns their phase over and invalidates only them; "none" ends the
+// blinking.
 TEST_F(DrawLists, ABlinkTickRepaintsOnlyTheBlinkingTexts) {
     ASSERT_EQ(lay_out(page("<p>still <blink>flash</blink> <span style=\"text-decoration: blink\">"
-                           "glow</span> <span style=\"text-decoration: none\">calm</span></p>")),
+                           "glow</span> <span style=\"text-decoration: none\">calm</span>"
+                           "<blink><img src=\"p.png\" alt=\"p\" width=\"8\" height=\"8\"/></blink>"
+                           "<img src=\"q.png\" alt=\"q\" width=\"8\" height=\"8\"/></p>")),
               1);
     const struct {
         const char* text;
         bool blinks;
     } kTexts[] = {{"still ", false}, {"flash", true}, {"glow", true}, {"calm", false}};
-    std::string want;
+    std::vector<int32_t> blinking;
     for (const auto& t : kTexts) {
         int32_t i = index_of_text(t.text);
         ASSERT_GE(i, 0) << t.text;
         EXPECT_EQ(DrawListItemBlinks(list_, i), t.blinks) << t.text;
-        if (t.blinks) want += (want.empty() ? "i" : " i") + std::to_string(i);
+        if (t.blinks) blinking.push_back(i);
     }
+    std::vector<int32_t> pictures;
+    for (int32_t i = 0; i < list_->count; i++) {
+        Drawable* d = DrawListLockItem(list_, i);
+        if (d && d->type == kKindImg) pictures.push_back(i);
+        DrawListUnlockItem(list_, i);
+    }
+    ASSERT_EQ(pictures.size(), 2u);
+    EXPECT_TRUE(DrawListItemBlinks(list_, pictures[0])) << "the picture in the blink element";
+    EXPECT_FALSE(DrawListItemBlinks(list_, pictures[1]));
+    blinking.push_back(pictures[0]);
+    std::sort(blinking.begin(), blinking.end());
+    std::string want;
+    for (int32_t i : blinking)
+        want += (want.empty() ? "i" : " i") + std::to_string(i);
     EXPECT_EQ(DrawListHasBlinking(list_), 1);
     Drawable* flash = DrawListLockItem(list_, index_of_text("flash"));
     EXPECT_FALSE(DrawListBlinkHidden(list_, flash)) << "hidden before the first tick";

@@ -25,6 +25,7 @@
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/fugu/text_run.h"
+#include "browser/engine/fugu/uiobject.h"
 #include "browser/engine/glue/tv_draw.h"
 #include "browser/engine/glue/tv_icons.h"
 #include "browser/engine/glue/tv_page_view.h"
@@ -645,8 +646,11 @@ TEST_F(Painter, AnimatedPicturesPlayOnThePageView) {
 
 // A page's draw list runs its pictures' animations: its layout's end (the resume) starts them,
 // a suspension (another card over the page) pauses every picture on its frame and a resume
-// plays them again; the list's running flag and the picture's started bit follow.
-TEST_F(Painter, ASuspendedPagesPicturesPauseAndPlayAgainOnResume) {
+// plays them again; the list's running flag and the picture's started bit follow. The same for
+// an object box whose content is shown as a picture (the object code starts and stops it).
+class PagePictures : public Painter {
+  protected:
+    void suspend_and_resume(uint32_t kind) {
     TVDrawSetPageView(nullptr, nullptr);
     launch();
     NqApplication::setTitleVisible(app_, false);
@@ -657,12 +661,13 @@ TEST_F(Painter, ASuspendedPagesPicturesPauseAndPlayAgainOnResume) {
     ASSERT_NE(pic.image, 0u);
     DrawList* page = DrawListNew(100, 80);
     ASSERT_NE(page, nullptr);
-    uint32_t img = DrawableNew(nullptr, kKindImg, 0);
+    uint32_t img = DrawableNew(nullptr, kind, 0);
     ASSERT_NE(img, 0u);
     auto* d = static_cast<Drawable*>(NqMidGetPtr(word_ptr<NqMID>(img)));
     d->x = d->y = 10;
     d->width = d->height = 8;
     GetImageData_(d)->context = pic.image;
+    if (ObjectPart* op = GetObjectData(d)) op->showAsImage = 1;
     int32_t index = DrawListAppend(page, img);
     ASSERT_GE(index, 0);
     auto* view = new TVPageView;
@@ -705,6 +710,15 @@ TEST_F(Painter, ASuspendedPagesPicturesPauseAndPlayAgainOnResume) {
     ICImageRelease(pic.image);
     GlueMemRelease(m);
     EXPECT_EQ(ICImageContextCount(), 0);
+    }
+};
+
+TEST_F(PagePictures, ASuspendedPagesPicturesPauseAndPlayAgainOnResume) {
+    suspend_and_resume(kKindImg);
+}
+
+TEST_F(PagePictures, AnObjectShownAsAPicturePausesWithItsPage) {
+    suspend_and_resume(kKindObject);
 }
 
 } // namespace
