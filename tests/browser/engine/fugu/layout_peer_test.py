@@ -26,11 +26,10 @@ import tempfile
 import roman
 
 import peer_support
-from peer_support import check, failures
+from peer_support import KANNEL, check, failures
 import text_metrics
 
 BROWSE = sys.argv[1]
-KANNEL = "/usr/lib/kannel/test/wml_tester"
 LINE, GAP = text_metrics.line(), 2
 
 DECK = """<?xml version="1.0"?>
@@ -123,8 +122,7 @@ def main():
             f.write(DECK)
         subprocess.run(["xml2wbxml", "-o", os.path.join(work, "libwbxml.wmlc"), os.path.join(work, "deck.wml")],
                        check=True, capture_output=True)
-        subprocess.run([KANNEL, "-b", "-f", os.path.join(work, "kannel.wmlc"), os.path.join(work, "deck.wml")],
-                       check=True, capture_output=True)
+        peer_support.compile_deck(os.path.join(work, "deck.wml"), os.path.join(work, "kannel.wmlc"))
         with open(os.path.join(work, "float.wml"), "w") as f:
             f.write(FLOAT_DECK)
         subprocess.run(["xml2wbxml", "-o", os.path.join(work, "float.wmlc"), os.path.join(work, "float.wml")],

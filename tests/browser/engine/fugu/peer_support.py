@@ -1,93 +1,13 @@
-"""What the layout peer tests share: their list of failures, the Python http.server they serve
-their pages from on 127.0.0.1, and the frames `browse page --out` paints, read back through
-Debian's ImageMagick (`convert FILE -depth 8 rgb:-`) as pixels of the page view.
-
-A test runs its body through `run(body, tools)`: the tools it needs are checked first, the
-loopback of its network namespace is brought up and the body gets a fresh work folder that goes
-afterwards; the result is the test's exit code ("FAIL: ..." lines for each failure)."""
-import contextlib
-import functools
-import http.server
+"""What the layout peer tests keep of their own on top of the suite's shared page peer module
+(tests/support/page_peer.py, whose failure list, runner, server and frame read-back they take
+from here): the frames `browse page --out` paints as pixels of the page view, the `T box` and
+`T pageview` lines of `browse page --boxes`, and a page laid out and shot in one call."""
 import os
-import shutil
-import subprocess
-import tempfile
-import threading
+import sys
 
-CONVERT = "/usr/bin/convert"
-W, H = 176, 208  # the suite's screen
-
-# The types the servers answer by file extension.
-TYPES = {".xhtml": "application/xhtml+xml", ".html": "application/xhtml+xml", ".css": "text/css",
-         ".png": "image/png", ".gif": "image/gif", ".jpg": "image/jpeg",
-         ".wmlc": "application/vnd.wap.wmlc", ".wml": "text/vnd.wap.wml", "": "text/plain"}
-
-failures = []
-
-
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-
-
-def report():
-    for f in failures:
-        print("FAIL:", f)
-    print(f"{len(failures)} failures" if failures else "ok")
-    return 1 if failures else 0
-
-
-def run(body, tools=(CONVERT,)):
-    """Runs body(work) in a fresh work folder once every tool is there; the exit code."""
-    for tool in tools:
-        if not os.path.exists(tool):
-            print(f"FAIL: {tool} missing (./handset setup installs it)")
-            return 1
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=False)
-    work = tempfile.mkdtemp()
-    try:
-        body(work)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    return report()
-
-
-@contextlib.contextmanager
-def serve(directory, types=None, paths=None, handler=None):
-    """Serves the folder on 127.0.0.1 while the block runs: its base URL ("http://127.0.0.1:N/").
-    `types` replaces the extension map; each path asked for is appended to `paths` when given;
-    `handler` is a request handler class of the test's own (derived from this one's)."""
-    cls = handler or Handler
-    attrs = {"extensions_map": types or TYPES, "asked": paths}
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
-                                             functools.partial(type("Served", (cls,), attrs), directory=directory))
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    try:
-        yield f"http://127.0.0.1:{server.server_address[1]}/"
-    finally:
-        server.shutdown()
-        server.server_close()
-
-
-class Handler(http.server.SimpleHTTPRequestHandler):
-    """Files of the folder, quietly; the paths asked for noted when the server keeps a list."""
-    asked = None
-
-    def log_message(self, *args):
-        pass
-
-    def do_GET(self):
-        if self.asked is not None:
-            self.asked.append(self.path)
-        super().do_GET()
-
-
-def read_rgb(path, width=W, height=H):
-    """The frame's pixels as 8-bit RGB bytes, or None when ImageMagick reads something else."""
-    if not os.path.exists(path):
-        return None
-    rgb = subprocess.run([CONVERT, path, "-depth", "8", "rgb:-"], capture_output=True).stdout
-    return rgb if len(rgb) == width * height * 3 else None
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
+from page_peer import (CONVERT, H, KANNEL, TYPES, W, check, compile_deck, failures, missing, read_rgb,  # noqa: E402,F401
+                       report, run, run_browse, serve)
 
 
 def pixel_reader(rgb, origin=(0, 0), width=W):
@@ -106,12 +26,7 @@ def red(p):
 
 def browse_page(browse, url, args=(), timeout=120):
     """Runs `browse page URL ARGS`; the completed process, its exit and sanitizer output checked."""
-    out = subprocess.run([browse, "page", url] + list(args), capture_output=True, text=True, timeout=timeout)
-    name = url.rsplit("/", 1)[-1]
-    check(out.returncode == 0, f"{name}: browse exit {out.returncode}: {out.stderr.strip()[:300]}")
-    check("runtime error" not in out.stderr and "AddressSanitizer" not in out.stderr,
-          f"{name}: sanitizer: {out.stderr[:300]}")
-    return out
+    return run_browse([browse, "page", url] + list(args), url.rsplit("/", 1)[-1], timeout)
 
 
 def boxes_and_view(stdout):

@@ -23,11 +23,10 @@ import sys
 import tempfile
 
 import peer_support
-from peer_support import check, failures
+from peer_support import KANNEL, check, failures
 import text_metrics
 
 BROWSE = sys.argv[1]
-KANNEL = "/usr/lib/kannel/test/wml_tester"
 CONVERT = "/usr/bin/convert"
 IDENTIFY = "/usr/bin/identify"
 VIEW, LINE = 176, text_metrics.line()
@@ -189,8 +188,7 @@ def main():
             f.write(data[: len(data) // 2])  # the header and part of the data; no end
         with open(os.path.join(work, "deck.wml"), "w") as f:
             f.write(DECK)
-        subprocess.run([KANNEL, "-b", "-f", os.path.join(work, "kannel.wmlc"), os.path.join(work, "deck.wml")],
-                       check=True, capture_output=True)
+        peer_support.compile_deck(os.path.join(work, "deck.wml"), os.path.join(work, "kannel.wmlc"))
         subprocess.run(["xml2wbxml", "-o", os.path.join(work, "libwbxml.wmlc"), os.path.join(work, "deck.wml")],
                        check=True, capture_output=True)
         with open(os.path.join(work, "keys.wml"), "w") as f:

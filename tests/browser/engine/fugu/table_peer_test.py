@@ -18,11 +18,10 @@ import sys
 import tempfile
 
 import peer_support
-from peer_support import check, failures
+from peer_support import KANNEL, check, failures
 import text_metrics
 
 BROWSE = sys.argv[1]
-KANNEL = "/usr/lib/kannel/test/wml_tester"
 SPACING = PADDING = 1  # the defaults
 VIEW = 176
 
@@ -181,8 +180,7 @@ def main():
             f.write(LONG)
         with open(os.path.join(work, "lcr.wml"), "w") as f:
             f.write(WML)
-        subprocess.run([KANNEL, "-b", "-f", os.path.join(work, "lcr.wmlc"), os.path.join(work, "lcr.wml")],
-                       check=True, capture_output=True)
+        peer_support.compile_deck(os.path.join(work, "lcr.wml"), os.path.join(work, "lcr.wmlc"))
 
         with peer_support.serve(work) as base:
             check_grid(base)

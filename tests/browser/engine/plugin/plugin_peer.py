@@ -1,49 +1,30 @@
-"""What the plug-in peer tests share: the Debian tools they need (kannel's wml_tester, sox,
-ImageMagick's convert), a work folder with the decks compiled by wml_tester, a WAV made by sox
-and the test service's data, a Python http.server on 127.0.0.1 that serves them and records the
-paths asked for, a browse run checked for its exit status and sanitizer reports, the screen
-read back in the test service's colour, and the failures collected and reported.
+"""What the plug-in peer tests keep of their own on top of the suite's shared page peer module
+(tests/support/page_peer.py: failures, the http.server, the deck compiled by wml_tester, the
+browse run and the frame read-back): the WAV made by Debian's sox and the test service's data
+in a work folder, the types they are served with, and the screen read back in the test
+service's colour.
 
 Used by objects_peer_test.py and app_services_peer_test.py (run inside a network namespace of
 the test's own)."""
-import functools
-import http.server
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
-import threading
 
-KANNEL = "/usr/lib/kannel/test/wml_tester"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
+from page_peer import (CONVERT, H, KANNEL, TYPES, W, Server, check, compile_deck, failures,  # noqa: E402,F401
+                       loopback_up, missing, read_rgb, report, run_browse)
+
 SOX = "/usr/bin/sox"
-CONVERT = "/usr/bin/convert"
-W, H = 176, 208  # the screen
 GREEN = (0, 192, 0)  # the test service's inline view
 BOX_BYTES = b"\x01\x02box bytes"  # the test service's data (application/x-test-box)
-TYPES = {".wmlc": "application/vnd.wap.wmlc", ".txt": "text/plain", ".box": "application/x-test-box",
-         ".wav": "audio/x-wav", ".xhtml": "application/xhtml+xml", "": "text/plain"}
-
-failures = []
-
-
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-
-
-def report():
-    """Prints each failure (or "ok"); the exit status."""
-    for f in failures:
-        print("FAIL:", f)
-    if not failures:
-        print("ok")
-    return 1 if failures else 0
+PLUGIN_TYPES = dict(TYPES, **{".box": "application/x-test-box", ".wav": "audio/x-wav"})
 
 
 def screen(png):
     """The PNG's pixels as RGB bytes (empty when it cannot be read or is not the screen's size)."""
-    rgb = subprocess.run([CONVERT, png, "-depth", "8", "rgb:-"], capture_output=True).stdout
-    return rgb if len(rgb) == W * H * 3 else b""
+    return read_rgb(png) or b""
 
 
 def is_green(pixel):
@@ -63,11 +44,7 @@ def green_box(png):
 
 def browse(args, what):
     """Runs browse with the arguments; its stdout, checked for exit 0 and no sanitizer report."""
-    out = subprocess.run(args, capture_output=True, text=True, timeout=120)
-    check(out.returncode == 0, f"{what}: exit {out.returncode}: {out.stderr.strip()[:300]}")
-    check("AddressSanitizer" not in out.stderr and "runtime error" not in out.stderr,
-          f"{what}: sanitizer: {out.stderr[:300]}")
-    return out.stdout
+    return run_browse(args, what).stdout
 
 
 class Peer:
@@ -80,17 +57,15 @@ class Peer:
         self.asked = []  # the paths asked for, once per request
 
     def __enter__(self):
-        missing = [t for t in (KANNEL, SOX, CONVERT) if not os.path.exists(t)]
-        if missing:
-            print(f"FAIL: {missing[0]} missing (./handset setup installs it)")
+        if missing((KANNEL, SOX, CONVERT)):
             return None
-        subprocess.run(["ip", "link", "set", "lo", "up"], check=False)
+        loopback_up()
         self.work = tempfile.mkdtemp()
         return self
 
     def __exit__(self, *exc):
         if self.server:
-            self.server.shutdown()
+            self.server.stop()
         if self.work:
             shutil.rmtree(self.work, ignore_errors=True)
         return False
@@ -103,13 +78,9 @@ class Peer:
             f.write(data)
 
     def deck(self, name, wml):
-        """NAME.wmlc compiled by wml_tester from the WML text (which appends to an existing
-        output, so none is left)."""
+        """NAME.wmlc compiled by wml_tester from the WML text."""
         self.write(name + ".wml", wml)
-        if os.path.exists(self.path(name + ".wmlc")):
-            os.remove(self.path(name + ".wmlc"))
-        subprocess.run([KANNEL, "-b", "-f", self.path(name + ".wmlc"), self.path(name + ".wml")],
-                       check=True, capture_output=True)
+        compile_deck(self.path(name + ".wml"), self.path(name + ".wmlc"))
 
     def wav(self, name):
         """A short sine WAV made by sox."""
@@ -118,19 +89,5 @@ class Peer:
 
     def serve(self):
         """Serves the work folder; the base URL (http://127.0.0.1:PORT)."""
-        asked = self.asked
-
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            extensions_map = TYPES
-
-            # Counted once per answer (an error answer logs twice through log_message).
-            def log_request(self, code="-", size="-"):
-                asked.append(self.path)
-
-            def log_message(self, *args):
-                pass
-
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
-                                                      functools.partial(Handler, directory=self.work))
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-        return f"http://127.0.0.1:{self.server.server_address[1]}"
+        self.server = Server(self.work, PLUGIN_TYPES, self.asked)
+        return self.server.base
