@@ -119,6 +119,15 @@ def compile_deck(wml, wmlc):
     subprocess.run([KANNEL, "-b", "-f", wmlc, wml], check=True, capture_output=True)
 
 
+def deck(work, name, wml):
+    """Writes the WML text as NAME.wml in the folder and compiles it to NAME.wmlc; its path."""
+    src = os.path.join(work, name + ".wml")
+    with open(src, "w") as f:
+        f.write(wml)
+    compile_deck(src, os.path.join(work, name + ".wmlc"))
+    return os.path.join(work, name + ".wmlc")
+
+
 def read_rgb(path, width=W, height=H):
     """The frame's pixels as 8-bit RGB bytes, or None when ImageMagick reads something else."""
     if not os.path.exists(path):

@@ -13,7 +13,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
-from page_peer import (CONVERT, H, KANNEL, TYPES, W, Server, check, compile_deck, failures,  # noqa: E402,F401
+from page_peer import (CONVERT, H, KANNEL, TYPES, W, Server, check, deck, failures,  # noqa: E402,F401
                        loopback_up, missing, read_rgb, report, run_browse)
 
 SOX = "/usr/bin/sox"
@@ -79,8 +79,7 @@ class Peer:
 
     def deck(self, name, wml):
         """NAME.wmlc compiled by wml_tester from the WML text."""
-        self.write(name + ".wml", wml)
-        compile_deck(self.path(name + ".wml"), self.path(name + ".wmlc"))
+        deck(self.work, name, wml)
 
     def wav(self, name):
         """A short sine WAV made by sox."""
