@@ -84,7 +84,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
 
 class Server:
-    """Serves a folder on 127.0.0.1 from a thread until stop(). `types` replaces the extension
+    """Serves a folder on 127.0.0.1 from a thread until stop() (or the end of a `with` block);
+    `base` is its URL without the last slash. `types` replaces the extension
     map; each path asked for is appended to `paths` when given; `handler` is a request handler
     class of the test's own (derived from Handler)."""
 
@@ -99,6 +100,13 @@ class Server:
     def stop(self):
         self.server.shutdown()
         self.server.server_close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
 
 
 @contextlib.contextmanager
