@@ -35,6 +35,12 @@ def check(cond, what):
         failures.append(what)
 
 
+def expect(name, cond, detail=""):
+    """check() for a named case: the failure reads "NAME: DETAIL"."""
+    if not cond:
+        failures.append(f"{name}: {detail}")
+
+
 def report():
     """Prints each failure and "ok" or their count; the exit status."""
     for f in failures:
@@ -73,6 +79,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     """Files of the folder, quietly; each request answered is noted once (its path) when the
     server keeps a list: log_request runs once per answer, an error answer included, whatever
     the method."""
+    extensions_map = TYPES
     asked = None
 
     def log_request(self, code="-", size="-"):
@@ -85,12 +92,14 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
 class Server:
     """Serves a folder on 127.0.0.1 from a thread until stop() (or the end of a `with` block);
-    `base` is its URL without the last slash. `types` replaces the extension
-    map; each path asked for is appended to `paths` when given; `handler` is a request handler
-    class of the test's own (derived from Handler)."""
+    `base` is its URL without the last slash. `types` replaces the handler's extension map
+    (TYPES, or the own map of a test's handler); each path asked for is appended to `paths`
+    when given; `handler` is a request handler class of the test's own (derived from Handler)."""
 
     def __init__(self, directory, types=None, paths=None, handler=None):
-        attrs = {"extensions_map": types or TYPES, "asked": paths}
+        attrs = {"asked": paths}
+        if types:
+            attrs["extensions_map"] = types
         cls = type("Served", (handler or Handler,), attrs)
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
                                                       functools.partial(cls, directory=directory))
