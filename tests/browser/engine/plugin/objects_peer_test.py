@@ -103,8 +103,10 @@ def main():
         lines, raw = run(url, "--set", "browser:disable.sound=1")
         check(not [f for f in lines if f[1] == "audio"], f"no sound while disabled: {raw[-400:]}")
 
+        peer.asked.clear()
         lines, raw = run(url, "--set", "browser:disable.objects=1")
-        check(not [f for f in lines if f[1] in ("text", "audio")], f"nothing played while objects are off")
+        check(not [f for f in lines if f[1] in ("text", "audio")], "nothing played while objects are off")
+        check(peer.asked == ["/deck.wmlc"], f"only the deck fetched while objects are off: {peer.asked}")
     return report()
 
 
