@@ -67,7 +67,6 @@ DECKS = {
 EXPECTED = {"three": 3, "none": 0, "iffalse": 0, "range": 4, "plain": 1}
 
 
-
 def main(root):
     for name, data in DECKS.items():
         with open(os.path.join(root, name + ".wmlc"), "wb") as f:
