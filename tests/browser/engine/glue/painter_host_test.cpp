@@ -607,7 +607,8 @@ void draw_picture(void* context, int32_t, int32_t, int32_t, int32_t) {
     ICImageDraw(p->image, 10, 10, 8, 8);
 }
 
-// The second frame of a GIF shows after the first frame's delay on the loop's clock.
+// A picture drawn on the page view stays on its first frame until it is started; then the
+// second frame of a GIF shows after the first frame's delay on the loop's clock.
 TEST_F(Painter, AnimatedPicturesPlayOnThePageView) {
     TVDrawSetPageView(nullptr, nullptr);
     launch();
@@ -627,6 +628,10 @@ TEST_F(Painter, AnimatedPicturesPlayOnThePageView) {
     int32_t ox = view->getX() >> 16, oy = view->getY() >> 16;
     auto at = [&] { return px[(oy + 14) * 176 + ox + 14]; };
     EXPECT_EQ(at(), c565(0xFF0000)) << "the first frame";
+    // Drawn but not started: the first frame stands past its delay.
+    uidemo::harness_run(400);
+    EXPECT_EQ(at(), c565(0xFF0000)) << "plays before it is started";
+    ICImageResume(pic.image);
     uidemo::harness_run(200);
     EXPECT_EQ(at(), c565(0xFF0000)) << "still the first frame before its delay";
     uidemo::harness_run(200);
@@ -674,6 +679,8 @@ TEST_F(Painter, ASuspendedPagesPicturesPauseAndPlayAgainOnResume) {
     const uint16_t* px = uidemo::harness_pixels();
     int32_t ox = view->getX() >> 16, oy = view->getY() >> 16;
     auto at = [&] { return px[(oy + 14) * 176 + ox + 14]; };
+    uidemo::harness_run(400);
+    EXPECT_EQ(at(), c565(0xFF0000)) << "drawn before its list runs its animations: still";
     auto started = [&] {
         Drawable* item = DrawListLockItem(page, index);
         bool on = item && (item->flags & kDrawAnimationStarted);
