@@ -140,7 +140,10 @@ struct DrawList {
     // element's descriptor.
     uint32_t accessKeys[12];
     uint16_t frameStyle; // 0 for a page, the presentation code for a nested list
-    int16_t savedTimer;  // card timer time kept by DrawListSuspend
+    // The card timer kept by DrawListSuspend: its time left in ms (0 none; 32 bits, a card's
+    // timer may run minutes) and its context (a reference the list holds until the resume).
+    int32_t savedTimer;
+    uint32_t savedTimerContext;
     uint32_t anchors;    // handle: {element, name handle} per named target, or 0
     uint32_t fragment;   // handle: the fragment to show (the URL after '#'), or 0
     uint32_t rootElement; // the card or page element laid out
@@ -245,6 +248,9 @@ void DrawListPaintScrollBar(DrawList* list, uint32_t flags);
 // Blinking texts: whether the drawable at index blinks, whether a blinking text is hidden in
 // the list's current blink phase (shown while kBlinkPhaseOn is set, from the list's start),
 // whether the list holds one. A blink tick (DrawListBlink) repaints only those.
+// Texts, pictures and objects inside blink or "text-decoration: blink" blink: shown while the
+// list's blink phase is on.
+bool DrawableBlinks(const Drawable* d);
 bool DrawListItemBlinks(DrawList* list, int32_t index);
 bool DrawListBlinkHidden(const DrawList* list, const Drawable* d);
 int32_t DrawListHasBlinking(DrawList* list);

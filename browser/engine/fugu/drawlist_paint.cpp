@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/events/card_events.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/fugu/drawlist_animate.h"
@@ -215,16 +216,20 @@ void DrawListPaint(DrawList* list, int32_t first, int32_t second, const void*,
     if (!invalidateOnly) DrawListPaintScrollBar(list, list->flags);
 }
 
+bool DrawableBlinks(const Drawable* d) {
+    if (!d || !(d->attr.flags & kStyleBlink)) return false;
+    return d->type == kKindText || d->type == kKindImg || d->type == kKindObject;
+}
+
 bool DrawListItemBlinks(DrawList* list, int32_t index) {
     Drawable* d = DrawListLockItem(list, index);
-    bool blinks = d && d->type == kKindText && (d->attr.flags & kStyleBlink);
+    bool blinks = DrawableBlinks(d);
     DrawListUnlockItem(list, index);
     return blinks;
 }
 
 bool DrawListBlinkHidden(const DrawList* list, const Drawable* d) {
-    return list && d && d->type == kKindText && (d->attr.flags & kStyleBlink) &&
-           !(list->blinkPhase & kBlinkPhaseOn);
+    return list && DrawableBlinks(d) && !(list->blinkPhase & kBlinkPhaseOn);
 }
 
 int32_t DrawListHasBlinking(DrawList* list) {
@@ -242,16 +247,44 @@ void DrawListPaintScrollBar(DrawList* list, uint32_t flags) {
     if (gPainter && gPainter->scroll) gPainter->scroll(list->pageHeight, list->scrollY, range);
 }
 
+namespace {
+
+// The lists of a select's options are no cards: the card's timer is not theirs to keep.
+bool holds_card_timer(const DrawList* list) {
+    return list->mode != 5 && list->mode != 7;
+}
+
+void drop_saved_timer(DrawList* list) {
+    NavCardTimerDrop(list->savedTimerContext);
+    list->savedTimerContext = 0;
+    list->savedTimer = 0;
+}
+
+} // namespace
+
 void DrawListSuspend(DrawList* list) {
     if (!list) return;
     DrawListStopAnimations(list);
     DrawListStopObjects(list); // and so do the page's plug-ins (a background sound ends)
+    // The card's timer waits with its card; a second suspension keeps the first one's time.
+    if (holds_card_timer(list)) {
+        uint32_t context = 0;
+        if (int32_t left = NavCardTimerSuspend(&context)) {
+            drop_saved_timer(list);
+            list->savedTimer = left;
+            list->savedTimerContext = context;
+        }
+    }
 }
 
 void DrawListResume(DrawList* list) {
     if (!list) return;
     DrawListStartAnimations(list);
-    list->savedTimer = 0;
+    if (list->savedTimer) {
+        NavCardTimerResume(list->savedTimerContext, list->savedTimer);
+        list->savedTimer = 0;
+        list->savedTimerContext = 0;
+    }
     DrawListStartObjects(list);
     // The redisplay request, unless the list's progressive rendering is off.
     if (!(list->flags & kDrawListNonProgressive)) BrowserPostEventEx(100, 0, 0);

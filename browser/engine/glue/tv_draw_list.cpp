@@ -114,7 +114,9 @@ void paint_item(DrawList* list, int32_t index, int32_t focused, int32_t invalida
     case kKindReset:
     case kKindSubmit:
     case kKindButtonBox:
-        // Pictures, objects (their plug-in's content or the placeholder) and image-like buttons.
+        // Pictures, objects (their plug-in's content or the placeholder) and image-like buttons;
+        // a blinking one is left out in its dark phase.
+        if (DrawListBlinkHidden(list, d)) break;
         ImagePaint(list, d, x, y, focused ? uint32_t(kPaintFocused) : 0u, 0);
         break;
     case kKindHighlight:

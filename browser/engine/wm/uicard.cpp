@@ -317,12 +317,9 @@ void UIShow(NqMID* list, int32_t count, uint32_t imageCount) {
     if (ui->numWindows > 0) { // the top window's soft keys
         UIWindow* top = &ui->windows[ui->numWindows - 1];
         UISoftKeysAssign(top->softKeyMap, list_of(top), &top->doc, nullptr, UIWindowTopIsNotSymbolTable());
-        // A card with blinking text ticks the blink timer; one without stops it.
-        if (DrawListHasBlinking(list_of(top))) {
-            if (!ui->blinkTimer) UIBlinkStep(1);
-        } else {
-            UIBlinkStop();
-        }
+        // A card with blinking drawables started the blink timer with its animations; one
+        // without stops the timer a card shown before left running.
+        if (!DrawListHasBlinking(list_of(top))) UIBlinkStop();
     }
     ui->shownCount = int16_t(n);
     if (closedPopups) UICardPaint(nullptr, -1, -1, nullptr, 1);

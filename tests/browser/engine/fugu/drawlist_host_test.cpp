@@ -140,12 +140,25 @@ TEST_F(DrawLists, TheScrollIndicatorFollowsEachFullPaint) {
     DrawListSetPainter(&kRecorder);
 }
 
-// Blinking texts (the blink element and "text-decoration: blink"): shown from the start, each
-// blink tick turns their phase over and invalidates only them; "none" ends the blinking.
+// Blinking texts and pictures (the blink element and "text-decoration: blink"): shown from the
+// start, each blink tick turns their phase over and invalidates only them; "none" ends the
+// blinking.
 TEST_F(DrawLists, ABlinkTickRepaintsOnlyTheBlinkingTexts) {
     ASSERT_EQ(lay_out(page("<p>still <blink>flash</blink> <span style=\"text-decoration: blink\">"
-                           "glow</span> <span style=\"text-decoration: none\">calm</span></p>")),
+                           "glow</span> <span style=\"text-decoration: none\">calm</span>"
+                           "<img src=\"a.png\" alt=\"A\" width=\"8\" height=\"8\"/>"
+                           "<blink><img src=\"b.png\" alt=\"B\" width=\"8\" height=\"8\"/></blink>"
+                           "</p>")),
               1);
+    int32_t stillPicture = -1, blinkingPicture = -1;
+    for (int32_t i = 0; i < list_->count; i++) {
+        Drawable* d = DrawListLockItem(list_, i);
+        if (d && d->type == kKindImg) (stillPicture < 0 ? stillPicture : blinkingPicture) = i;
+        DrawListUnlockItem(list_, i);
+    }
+    ASSERT_GE(blinkingPicture, 0) << "two pictures laid out";
+    EXPECT_FALSE(DrawListItemBlinks(list_, stillPicture));
+    EXPECT_TRUE(DrawListItemBlinks(list_, blinkingPicture));
     const struct {
         const char* text;
         bool blinks;
@@ -157,6 +170,7 @@ TEST_F(DrawLists, ABlinkTickRepaintsOnlyTheBlinkingTexts) {
         EXPECT_EQ(DrawListItemBlinks(list_, i), t.blinks) << t.text;
         if (t.blinks) want += (want.empty() ? "i" : " i") + std::to_string(i);
     }
+    want += " i" + std::to_string(blinkingPicture);
     EXPECT_EQ(DrawListHasBlinking(list_), 1);
     Drawable* flash = DrawListLockItem(list_, index_of_text("flash"));
     EXPECT_FALSE(DrawListBlinkHidden(list_, flash)) << "hidden before the first tick";
@@ -164,8 +178,12 @@ TEST_F(DrawLists, ABlinkTickRepaintsOnlyTheBlinkingTexts) {
     DrawListBlink(list_);
     EXPECT_EQ(painted(), want);
     EXPECT_TRUE(DrawListBlinkHidden(list_, flash));
+    Drawable* picture = DrawListLockItem(list_, blinkingPicture);
+    EXPECT_TRUE(DrawListBlinkHidden(list_, picture));
     DrawListBlink(list_);
     EXPECT_FALSE(DrawListBlinkHidden(list_, flash));
+    EXPECT_FALSE(DrawListBlinkHidden(list_, picture));
+    DrawListUnlockItem(list_, blinkingPicture);
     DrawListUnlockItem(list_, index_of_text("flash"));
     ASSERT_EQ(lay_out(page("<p>nothing blinks</p>")), 1);
     EXPECT_EQ(DrawListHasBlinking(list_), 0);

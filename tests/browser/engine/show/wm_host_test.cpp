@@ -202,13 +202,15 @@ TEST_F(CardDisplay, AFullScreenRecordHidesTheOnesBelow) {
 // A card with blinking text starts the one-second blink timer when it is shown; a card without
 // one stops it.
 TEST_F(CardDisplay, ABlinkingCardRunsTheBlinkTimer) {
-    uint32_t blinking = 0, still = 0;
+    uint32_t blinking = 0, still = 0, picture = 0;
     NqMID* b = deck("<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>now <blink>flash</blink>"
                     "</p></body></html>", &blinking);
     NqMID* s = deck("<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>calm</p></body></html>",
                     &still);
+    NqMID* p = deck("<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p><blink><img src=\"a.png\" "
+                    "alt=\"A\" width=\"8\" height=\"8\"/></blink></p></body></html>", &picture);
     // The page's root element stands for the card.
-    for (auto [m, root] : {std::pair{b, &blinking}, std::pair{s, &still}}) {
+    for (auto [m, root] : {std::pair{b, &blinking}, std::pair{s, &still}, std::pair{p, &picture}}) {
         WBXMLDoc doc;
         ASSERT_TRUE(WmlDocOpen(&doc, static_cast<const uint8_t*>(NqMidGetPtr(m)), GlueGetMIDSize(m)));
         *root = uint32_t(WBXMLGetRoot(&doc));
@@ -217,8 +219,16 @@ TEST_F(CardDisplay, ABlinkingCardRunsTheBlinkTimer) {
     EXPECT_EQ(ui()->blinkTimer, 0);
     UIShow(records({record(a, 3, b, blinking)}), 1, 0);
     EXPECT_NE(ui()->blinkTimer, 0) << events();
+    // Covered, the card's blinking stops with its animations; shown again, it goes on.
+    UICardSuspend();
+    EXPECT_EQ(ui()->blinkTimer, 0);
+    UICardResume();
+    EXPECT_NE(ui()->blinkTimer, 0);
     UIShow(records({record(a, 3, s, still)}), 1, 0);
     EXPECT_EQ(ui()->blinkTimer, 0) << events();
+    // A blinking picture alone blinks too.
+    UIShow(records({record(a, 3, p, picture)}), 1, 0);
+    EXPECT_NE(ui()->blinkTimer, 0) << events();
 }
 
 // The same list again with its unchanged bit lays nothing out and repaints the kept window; a
