@@ -411,16 +411,22 @@ int32_t UIContextImagesArrived(uint32_t context) {
     if (!ui) return 0;
     UIContextEnter();
     int32_t result = 0;
+    bool relayout = false;
     for (int32_t i = 0; i < ui->numWindows; i++) {
         UIWindow* w = &ui->windows[i];
         if (w->navZ < 0 || w->context != context) continue;
         if (i == ui->numWindows - 1) {
             w->needImages = 0;
+            // Once the page's last picture and sheet came, the card is laid out again in place
+            // with them (its focus, scroll and values kept); until then it shows placeholders.
+            const ShowCounters* c = ShowCountersOf(context);
+            relayout = w->laidOut && c && c->imageRequestCount == 0 && c->cssRequestCount == 0;
             UIRequestRepaint();
         } else {
             w->needImages = 1; // laid out again at the next show
         }
     }
+    if (relayout) UICardRelayout(context);
     UIMemCheckpoint();
     UIContextLeave();
     return result;

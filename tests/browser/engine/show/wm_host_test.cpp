@@ -1,4 +1,5 @@
 // The window stack of the WML interface manager and card display on the running engine.
+#include "browser/engine/browser/show/show.h"
 #include "browser/engine/fugu/drawvars.h"
 #include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/fugu/uiobject.h"
@@ -321,6 +322,32 @@ TEST_F(CardDisplay, AnImageBelowAPopupWaitsForTheNextShow) {
     EXPECT_EQ(events(), "layout 0, paint 0");
     EXPECT_EQ(ids(ui()), "1");
     EXPECT_EQ(ui()->windows[0].needImages, 0u);
+}
+
+// Pictures arriving for the top window: while some are still on their way the card waits with
+// its placeholders; the last one lays the card out again in place, with them.
+TEST_F(CardDisplay, TheLastPictureLaysTheTopCardOutAgain) {
+    uint32_t card = 0;
+    NqMID* d = deck(kTwoCards, &card);
+    NqMID* a = context();
+    UIShow(records({record(a, 3, d, card, kUIRecordUnchanged)}), 1, 0);
+    events();
+    ShowCounters* c = ShowCountersOf(ptr_word(a));
+    ASSERT_NE(c, nullptr);
+    const struct {
+        uint16_t images, sheets;
+        const char* events;
+    } kCases[] = {{2, 0, ""}, {0, 1, ""}, {0, 0, "layout 0"}};
+    for (const auto& k : kCases) {
+        c->imageRequestCount = k.images;
+        c->cssRequestCount = k.sheets;
+        UIContextImagesArrived(ptr_word(a));
+        std::string got = events();
+        EXPECT_EQ(got.substr(0, std::string(k.events).size()), k.events) << k.images << k.sheets;
+        if (!*k.events) {
+            EXPECT_EQ(got.find("layout"), std::string::npos) << got;
+        }
+    }
 }
 
 // A resumed list asks for the redisplay (engine event 100) unless its progressive rendering is
