@@ -274,8 +274,10 @@ int32_t TVShowContent(NqMID*, NqMID* entity, const char* type, NqMID* headers) {
     NqMID* body = ContentConvert(nullptr, list, copy_of(entity), &kind);
     MimeHeaderFree(list);
     if (!body) return 0;
-    if (kind != kTypeWmlc) { // nothing the engine shows as a page
+    if (kind != kTypeWmlc) {
+        // Nothing the engine shows as a page: the user is told so, as a go to such content is.
         GlueMemRelease(body);
+        NavGoFail(NavContextCurrent(), kNavUnsupportedType);
         return 0;
     }
     return show_in_message_context(body, kShowContentUrl, false);

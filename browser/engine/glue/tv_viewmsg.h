@@ -37,7 +37,8 @@ class TVViewMessage {
 // suspends the display and asks the browser to quit. 1 when shown.
 int32_t TVShowMessage(NqMID* url, NqMID* entity, NqMID* multipart, int32_t zero);
 // The entity converted by its type (charset from the header list's Content-Type, else the
-// type's own) shown as "internal:showContent" in child context 8. 1 when shown.
+// type's own) shown as "internal:showContent" in child context 8. 1 when shown; a content no
+// converter makes a deck of is not shown and the engine's unsupported-type error tells so.
 int32_t TVShowContent(NqMID* url, NqMID* entity, const char* type, NqMID* headers);
 // The URL of the engine's message context's page ("" when none shows), for hosts and tests.
 const char* TVMessageContextUrl();

@@ -143,7 +143,13 @@ NqMID* suite_bytes(const std::string& text) {
     return m;
 }
 
+std::vector<int32_t> gErrors;
+void note_error(NqMID*, int32_t code) {
+    gErrors.push_back(code);
+}
+
 TEST_F(Popups, ViewMessagesShowInTheMessageContextOverThePage) {
+    NavTaskHostsOf()->error = note_error;
     const std::string wml = "<?xml version=\"1.0\"?>\n<wml><card id=\"m\"><p>hello</p></card></wml>";
     const struct {
         int32_t action;
@@ -152,11 +158,13 @@ TEST_F(Popups, ViewMessagesShowInTheMessageContextOverThePage) {
         const char* url;  // the request's "NqTovaroUrl", null none
         const char* shown; // the message context's URL, "" nothing shown
         const char* card;
+        int32_t error = 0; // the error the user is told of (5127 a content shown as no page)
     } rows[] = {
         {4, "text/vnd.wap.wml", wml, "file:///a.wml", "internal:showContent", "m hello"},
         {4, "text/plain", "plain & <text>", "file:///a.txt", "internal:showContent",
          "- plain & <text>"},
-        {4, "image/gif", "GIF89a", "file:///a.gif", "", ""},
+        {4, "image/gif", "GIF89a", "file:///a.gif", "", "", kNavUnsupportedType},
+        {4, "application/x-unknown", "\x01\x02", "file:///a.bin", "", "", kNavUnsupportedType},
         {3, nullptr, wml, "mms:7", "mms:7", "m hello"},
         {3, nullptr, wml, nullptr, "thismessage:/", "m hello"},
     };
@@ -170,9 +178,11 @@ TEST_F(Popups, ViewMessagesShowInTheMessageContextOverThePage) {
         request.addMid("NqTovaroXHTMLDoc", body);
         TVViewMessage* m = TVViewMessage::Create(&request);
         ASSERT_NE(m, nullptr);
+        gErrors.clear();
         m->Run();
         drain();
         EXPECT_STREQ(TVMessageContextUrl(), r.shown);
+        EXPECT_EQ(gErrors, r.error ? std::vector<int32_t>{r.error} : std::vector<int32_t>{});
         NqMID* child = NavContextGetChild(8);
         if (r.shown[0]) {
             ASSERT_NE(child, nullptr);
@@ -190,6 +200,7 @@ TEST_F(Popups, ViewMessagesShowInTheMessageContextOverThePage) {
         NavContextRemoveAllChildren();
         drain();
     }
+    NavTaskHostsOf()->error = nullptr;
 }
 
 // A message handed over as its multipart block alone shows the block's root part (its first
