@@ -169,7 +169,9 @@ int32_t show_in_message_context(NqMID* deck, const char* url, bool filtered) {
     gMessageOpen = false; // the message context before this one pops nothing of this message
     NavContextSetChild(kMessageSlot, nullptr, 1);
     const uint32_t user = has_own_page() ? 0 : kMessageAlone;
-    NqMID* ctx = NavContextCreate(0, 0, user, message_released, message_removed,
+    // A message's context: its history may be trimmed, and its slot holds its reference (so a
+    // leave releases it).
+    NqMID* ctx = NavContextCreate(1, 1, user, message_released, message_removed,
                                   filtered ? message_link : nullptr, nullptr);
     if (!ctx) {
         GlueMemRelease(deck);

@@ -336,8 +336,9 @@ TEST_F(LoneMessage, TheMessagesEndSuspendsTheDisplay) {
         drain();
         EXPECT_EQ(ShowGetState()->enabled, 1) << i;
     }
-    NavContextSetChild(8, nullptr, 1);
+    BrowserPostEvent(kEvKey, 209); // back at the message's only card: the message ends
     drain();
+    EXPECT_EQ(NavContextGetChild(8), nullptr);
     EXPECT_EQ(ShowGetState()->enabled, 0);
     ShowResume();
     NavContextRemoveAllChildren();
