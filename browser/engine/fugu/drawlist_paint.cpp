@@ -241,6 +241,21 @@ int32_t DrawListHasBlinking(DrawList* list) {
 void DrawListPaintScrollBar(DrawList* list, uint32_t flags) {
     if (!list) return;
     if (flags & 0x10) list->flags &= ~0x3u;
+    // A focused select: its option list's paint bits go with the page's; while its list is
+    // open the list's own indicator stands, the page's is left as it is and the select is
+    // drawn again.
+    bool openSelect = false;
+    Drawable* focus = DrawListLockItem(list, list->focus);
+    if (focus && focus->type == kKindSelect) {
+        DrawList* options = focus->nested ? word_ptr<DrawList>(focus->nested) : nullptr;
+        if (options && (flags & 0x10)) options->flags &= ~0x3u;
+        openSelect = focus->listOpen && options;
+    }
+    DrawListUnlockItem(list, list->focus);
+    if (openSelect) {
+        DrawListPaint(list, list->focus, list->focus, nullptr, 1);
+        return;
+    }
     int32_t range = int32_t(list->pageHeight) - list->scrollY - list->height;
     if (range < 0) range = 0;
     // The glue's indicator repaints itself when what it shows changed.

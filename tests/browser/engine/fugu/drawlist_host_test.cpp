@@ -137,6 +137,35 @@ TEST_F(DrawLists, TheScrollIndicatorFollowsEachFullPaint) {
     EXPECT_EQ(list_->flags & 0x3, 0x3u);
     DrawListPaintScrollBar(list_, 0x10);
     EXPECT_EQ(list_->flags & 0x3, 0u);
+    // A focused select: flags 0x10 clears its option list's bits too; while its list is open
+    // the page's indicator is left alone and the select is invalidated instead.
+    ASSERT_EQ(lay_out(page("<form><p>before</p><select name=\"s\"><option value=\"a\">A</option>"
+                           "<option value=\"b\">B</option></select></form>")),
+              1);
+    int32_t select = -1;
+    for (int32_t i = 0; i < list_->count && select < 0; i++) {
+        Drawable* d = DrawListLockItem(list_, i);
+        if (d && d->type == kKindSelect && d->nested) select = i;
+        DrawListUnlockItem(list_, i);
+    }
+    ASSERT_GE(select, 0);
+    list_->focus = int16_t(select);
+    Drawable* d = DrawListLockItem(list_, select);
+    auto* options = word_ptr<DrawList>(d->nested);
+    options->flags |= 0x3;
+    DrawListPaintScrollBar(list_, 0x10);
+    EXPECT_EQ(options->flags & 0x3, 0u);
+    gScroll.clear();
+    painted();
+    for (int32_t open = 0; open < 2; open++) {
+        d->listOpen = uint8_t(open);
+        DrawListPaintScrollBar(list_, 0);
+        EXPECT_EQ(gScroll.size(), open ? 0u : 1u) << open;
+        EXPECT_EQ(painted(), open ? "i" + std::to_string(select) + "*" : "") << open;
+        gScroll.clear();
+    }
+    d->listOpen = 0;
+    DrawListUnlockItem(list_, select);
     DrawListSetPainter(&kRecorder);
 }
 
