@@ -309,7 +309,6 @@ void read_css_box(Drawable* box, ImagePart* ip, LayoutState* state, const Layout
         DrawAttrInit(box->type, uint8_t(state->textAttr.font & kAttrSizeMask), &box->attr);
         box->attr.color = state->textAttr.color;
         box->attr.flags |= state->textAttr.flags & kStyleBlink; // inside blink or "blink" text
-
     }
 }
 

@@ -110,9 +110,11 @@ NqMID* split_multipart(NqMID* block, NqMID** uri) {
     char type[40 + kBoundaryMost + 4] = "application/vnd.wap.multipart.related";
     if (p && n > 2 && p[0] == '-' && p[1] == '-') {
         int32_t end = 2;
-        while (end < n && end - 2 <= kBoundaryMost && p[end] != '\r' && p[end] != '\n') end++;
+        while (end < n && end - 2 <= kBoundaryMost && p[end] != '\r' && p[end] != '\n')
+            end++;
         int32_t length = end - 2;
-        while (length > 0 && (p[1 + length] == ' ' || p[1 + length] == '	')) length--;
+        while (length > 0 && (p[1 + length] == ' ' || p[1 + length] == '\t'))
+            length--;
         if (length > 0 && length <= kBoundaryMost && end < n)
             snprintf(type, sizeof type, "multipart/related; boundary=\"%.*s\"", int(length), p + 2);
         else

@@ -236,10 +236,13 @@ TEST_F(Popups, AMultipartBlockShowsItsRootPart) {
         NqMID* child = NavContextGetChild(8);
         ASSERT_NE(child, nullptr);
         std::string text = card(child);
-        while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\n'))
+            text.pop_back();
         EXPECT_EQ(text, r.card);
-        EXPECT_EQ(std::string(static_cast<const char*>(NqMidGetPtr(block)), size_t(NqMidGetSize(block))),
-                  r.block) << "the application's block changed";
+        EXPECT_EQ(
+            std::string(static_cast<const char*>(NqMidGetPtr(block)), size_t(NqMidGetSize(block))),
+            r.block)
+            << "the application's block changed";
         delete m;
         NqMidUnref(block);
         NavContextRemoveAllChildren();

@@ -208,8 +208,10 @@ TEST_F(CardDisplay, ABlinkingCardRunsTheBlinkTimer) {
                     "</p></body></html>", &blinking);
     NqMID* s = deck("<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>calm</p></body></html>",
                     &still);
-    NqMID* p = deck("<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p><blink><img src=\"a.png\" "
-                    "alt=\"A\" width=\"8\" height=\"8\"/></blink></p></body></html>", &picture);
+    NqMID* p =
+        deck("<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p><blink><img src=\"a.png\" "
+             "alt=\"A\" width=\"8\" height=\"8\"/></blink></p></body></html>",
+             &picture);
     // The page's root element stands for the card.
     for (auto [m, root] : {std::pair{b, &blinking}, std::pair{s, &still}, std::pair{p, &picture}}) {
         WBXMLDoc doc;
