@@ -670,6 +670,17 @@ TEST_F(Painter, ASuspendedPagesPicturesPauseAndPlayAgainOnResume) {
     GetImageData_(d)->context = pic.image;
     int32_t index = DrawListAppend(page, img);
     ASSERT_GE(index, 0);
+    // A list item whose marker is a picture (list-style-image) plays and pauses with the page.
+    uint32_t marker = ICImageCreate(ptr_word(m), -1, -1, "image/gif");
+    ASSERT_NE(marker, 0u);
+    uint32_t itemHandle = DrawableNew(nullptr, kKindItem, 0);
+    ASSERT_NE(itemHandle, 0u);
+    auto* item = static_cast<Drawable*>(NqMidGetPtr(word_ptr<NqMID>(itemHandle)));
+    item->y = 40;
+    item->width = item->height = 8;
+    GetMarkerData(item)->context = marker;
+    int32_t itemIndex = DrawListAppend(page, itemHandle);
+    ASSERT_GE(itemIndex, 0);
     auto* view = new TVPageView;
     view->setCardDrawer(draw_picture, &pic);
     view->setSize(100 << 16, 80 << 16);
@@ -681,20 +692,23 @@ TEST_F(Painter, ASuspendedPagesPicturesPauseAndPlayAgainOnResume) {
     auto at = [&] { return px[(oy + 14) * 176 + ox + 14]; };
     uidemo::harness_run(400);
     EXPECT_EQ(at(), c565(0xFF0000)) << "drawn before its list runs its animations: still";
-    auto started = [&] {
-        Drawable* item = DrawListLockItem(page, index);
-        bool on = item && (item->flags & kDrawAnimationStarted);
-        DrawListUnlockItem(page, index);
+    auto started = [&](int32_t at = -1) {
+        if (at < 0) at = index;
+        Drawable* d = DrawListLockItem(page, at);
+        bool on = d && (d->flags & kDrawAnimationStarted);
+        DrawListUnlockItem(page, at);
         return on;
     };
     DrawListResume(page); // the layout's end
     EXPECT_TRUE(page->flags & kDrawListAnimating);
     EXPECT_TRUE(started());
+    EXPECT_TRUE(started(itemIndex)) << "the marker picture";
     uidemo::harness_run(400);
     EXPECT_EQ(at(), c565(0x0000FF)) << "the second frame plays";
     DrawListSuspend(page);
     EXPECT_FALSE(page->flags & kDrawListAnimating);
     EXPECT_FALSE(started());
+    EXPECT_FALSE(started(itemIndex));
     for (int32_t i = 0; i < 3; i++) { // a frame's delay and more: the frame stays
         uidemo::harness_run(350);
         EXPECT_EQ(at(), c565(0x0000FF)) << "suspended, step " << i;
@@ -707,8 +721,10 @@ TEST_F(Painter, ASuspendedPagesPicturesPauseAndPlayAgainOnResume) {
     uidemo::harness_run(350);
     EXPECT_EQ(at(), c565(0xFF0000)) << "resumed, the first frame again";
     app_->removeChild(view);
-    GetImageData_(d)->context = 0; // the picture is the test's
+    GetImageData_(d)->context = 0; // the pictures are the test's
+    GetMarkerData(item)->context = 0;
     DrawListFree(page);
+    ICImageRelease(marker);
     ICImageRelease(pic.image);
     GlueMemRelease(m);
     EXPECT_EQ(ICImageContextCount(), 0);
