@@ -85,7 +85,8 @@ int32_t message_link(uint32_t, NqMID* url) {
 void message_released(uint32_t user) {
     const bool open = gMessageOpen; // not a message replaced by the next or left by a link
     close_message();
-    if (!open || user != kMessageAlone) return;
+    // Not while the engine shuts down (its show state is gone first): the browser ends anyway.
+    if (!open || user != kMessageAlone || !ShowGetState()) return;
     ShowSuspend(0);
     if (TVBrowserIsActive()) TVRequestBrowserQuit();
 }
