@@ -28,7 +28,9 @@ void UITickerStop() {
     gTickerRunning = 0;
 }
 
-// No blink ticks run.
+// No blink clock runs without an engine.
 void UIBlinkStart(int32_t) {}
-
 void UIBlinkStop() {}
+int32_t UIBlinkRunning() {
+    return 0;
+}

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/events/card_events.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
@@ -146,6 +147,9 @@ void DrawListClear(DrawList* list) {
 void DrawListFree(DrawList* list) {
     if (!list) return;
     DrawListClear(list);
+    // A card timer kept for a resume that never comes.
+    NavCardTimerDrop(list->savedTimerContext);
+    list->savedTimerContext = 0;
     UISoftKeysClear(list->softKeys);
     GlueMemFree(mid(list->self));
 }

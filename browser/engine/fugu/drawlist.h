@@ -140,7 +140,10 @@ struct DrawList {
     // element's descriptor.
     uint32_t accessKeys[12];
     uint16_t frameStyle; // 0 for a page, the presentation code for a nested list
-    int16_t savedTimer;  // card timer time kept by DrawListSuspend
+    // The card timer kept by DrawListSuspend: its time left in ms (0 none; 32 bits, a card's
+    // timer may run minutes) and its context (a reference the list holds until the resume).
+    int32_t savedTimer;
+    uint32_t savedTimerContext;
     uint32_t anchors;    // handle: {element, name handle} per named target, or 0
     uint32_t fragment;   // handle: the fragment to show (the URL after '#'), or 0
     uint32_t rootElement; // the card or page element laid out
@@ -249,16 +252,17 @@ void DrawListSetPainter(const DrawListPainter* painter);
 // flags 0x1 and 0x2 are cleared first.
 void DrawListPaintScrollBar(DrawList* list, uint32_t flags);
 // Blinking texts, pictures, objects and image buttons (of a blinking element): whether the
-// drawable at index blinks, whether it is hidden in the list's current blink phase (shown while
-// kBlinkPhaseOn is set, from the list's start), whether the list holds one. A blink tick
-// (DrawListBlink) repaints only those.
+// drawable blinks, whether the one at index does, whether it is hidden in the list's current
+// blink phase (shown while kBlinkPhaseOn is set, from the list's start), whether the list holds
+// one. A blink tick (DrawListBlink) repaints only those.
+bool DrawableBlinks(const Drawable* d);
 bool DrawListItemBlinks(DrawList* list, int32_t index);
 bool DrawListBlinkHidden(const DrawList* list, const Drawable* d);
 int32_t DrawListHasBlinking(DrawList* list);
-// The blink ticks of a list that holds blinking texts: stopped (the texts shown, as nothing
-// blinks while the list is covered) and started again when the list's animations run again.
+// The blink ticks of a list that holds blinking drawables stopped (they are shown, as nothing
+// blinks while the list is covered); a list without any leaves another's ticks running. The
+// next start of a blinking drawable (DrawableStart) starts them again.
 void DrawListStopBlinking(DrawList* list);
-void DrawListStartBlinking(DrawList* list);
 const DrawListPainter* DrawListGetPainter(); // the installed painter, or null
 // The card's engine events: keys (type 1, the key code in the low byte), 46 view resized,
 // 100 continue progressive layout, 103 refresh the current item, 104 scroll check. 1 handled,

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/events/card_events.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/fugu/drawlist_animate.h"
@@ -219,10 +220,7 @@ void DrawListPaint(DrawList* list, int32_t first, int32_t second, const void*,
     if (!invalidateOnly) DrawListPaintScrollBar(list, list->flags);
 }
 
-namespace {
-
-// Texts, and pictures, objects and image buttons, of a blinking element.
-bool blinks(const Drawable* d) {
+bool DrawableBlinks(const Drawable* d) {
     if (!d || !(d->attr.flags & kStyleBlink)) return false;
     switch (d->type) {
     case kKindText:
@@ -238,17 +236,15 @@ bool blinks(const Drawable* d) {
     }
 }
 
-} // namespace
-
 bool DrawListItemBlinks(DrawList* list, int32_t index) {
     Drawable* d = DrawListLockItem(list, index);
-    bool on = blinks(d);
+    bool on = DrawableBlinks(d);
     DrawListUnlockItem(list, index);
     return on;
 }
 
 bool DrawListBlinkHidden(const DrawList* list, const Drawable* d) {
-    return list && blinks(d) && !(list->blinkPhase & kBlinkPhaseOn);
+    return list && DrawableBlinks(d) && !(list->blinkPhase & kBlinkPhaseOn);
 }
 
 int32_t DrawListHasBlinking(DrawList* list) {
@@ -263,30 +259,68 @@ void DrawListStopBlinking(DrawList* list) {
     list->blinkPhase |= kBlinkPhaseOn;
 }
 
-void DrawListStartBlinking(DrawList* list) {
-    if (list && (list->flags & kDrawListAnimating) && DrawListHasBlinking(list)) UIBlinkStart(1);
-}
-
 void DrawListPaintScrollBar(DrawList* list, uint32_t flags) {
     if (!list) return;
     if (flags & 0x10) list->flags &= ~0x3u;
+    // A focused select: its option list's paint bits go with the page's; while its list is
+    // open the list's own indicator stands, the page's is left as it is and the select is
+    // drawn again.
+    bool openSelect = false;
+    Drawable* focus = DrawListLockItem(list, list->focus);
+    if (focus && focus->type == kKindSelect) {
+        DrawList* options = focus->nested ? word_ptr<DrawList>(focus->nested) : nullptr;
+        if (options && (flags & 0x10)) options->flags &= ~0x3u;
+        openSelect = focus->listOpen && options;
+    }
+    DrawListUnlockItem(list, list->focus);
+    if (openSelect) {
+        DrawListPaint(list, list->focus, list->focus, nullptr, 1);
+        return;
+    }
     int32_t range = int32_t(list->pageHeight) - list->scrollY - list->height;
     if (range < 0) range = 0;
     // The glue's indicator repaints itself when what it shows changed.
     if (gPainter && gPainter->scroll) gPainter->scroll(list->pageHeight, list->scrollY, range);
 }
 
+namespace {
+
+// The lists of a select's options are no cards: the card's timer is not theirs to keep.
+bool holds_card_timer(const DrawList* list) {
+    return list->mode != 5 && list->mode != 7;
+}
+
+void drop_saved_timer(DrawList* list) {
+    NavCardTimerDrop(list->savedTimerContext);
+    list->savedTimerContext = 0;
+    list->savedTimer = 0;
+}
+
+} // namespace
+
 void DrawListSuspend(DrawList* list) {
     if (!list) return;
     DrawListStopAnimations(list);
     DrawListStopObjects(list); // and so do the page's plug-ins (a background sound ends)
+    // The card's timer waits with its card; a second suspension keeps the first one's time.
+    if (holds_card_timer(list)) {
+        uint32_t context = 0;
+        if (int32_t left = NavCardTimerSuspend(&context)) {
+            drop_saved_timer(list);
+            list->savedTimer = left;
+            list->savedTimerContext = context;
+        }
+    }
 }
 
 void DrawListResume(DrawList* list) {
     if (!list) return;
     DrawListStartAnimations(list);
-    DrawListStartBlinking(list);
-    list->savedTimer = 0;
+    if (list->savedTimer) {
+        NavCardTimerResume(list->savedTimerContext, list->savedTimer);
+        list->savedTimer = 0;
+        list->savedTimerContext = 0;
+    }
     DrawListStartObjects(list);
     // The redisplay request, unless the list's progressive rendering is off.
     if (!(list->flags & kDrawListNonProgressive)) BrowserPostEventEx(100, 0, 0);

@@ -30,13 +30,6 @@ bool box_in_view(const DrawList* list, const Drawable* d, int32_t least) {
     return shown >= need;
 }
 
-// An object box, or a picture holding a plug-in record: the object code starts and stops it.
-bool object_codes(Drawable* d) {
-    if (d->type == kKindObject || d->plugin) return true;
-    const ImagePart* ip = d->type == kKindImg ? GetImageData_(d) : nullptr;
-    return ip && ip->pluginInfo;
-}
-
 } // namespace
 
 bool DrawableInView(DrawList* list, int32_t index, int32_t lineCheck) {
@@ -62,7 +55,7 @@ void DrawableStopAnimation(DrawList* list, int32_t index) {
         // Its pending step goes; it keeps running, so coming back into view moves it on.
         if (m->timer) TimerCancel(m->timer);
         m->timer = 0;
-    } else if ((d->flags & kDrawAnimationStarted) && !object_codes(d)) {
+    } else if ((d->flags & kDrawAnimationStarted) && !DrawableObjectCodePlays(d)) {
         if (uint32_t instance = DrawableImageContext(d)) ICImagePause(instance);
         d->flags &= uint16_t(~kDrawAnimationStarted);
     }

@@ -114,7 +114,8 @@ void paint_item(DrawList* list, int32_t index, int32_t focused, int32_t invalida
     case kKindReset:
     case kKindSubmit:
     case kKindButtonBox:
-        // Pictures, objects (their plug-in's content or the placeholder) and image-like buttons.
+        // Pictures, objects (their plug-in's content or the placeholder) and image-like buttons;
+        // a blinking one in its dark phase leaves its rectangle for the paint that shows it.
         ImagePaint(list, d, x, y,
                    (focused ? uint32_t(kPaintFocused) : 0u) |
                        (DrawListBlinkHidden(list, d) ? uint32_t(kImagePaintBlinkDark) : 0u),

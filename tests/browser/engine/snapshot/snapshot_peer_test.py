@@ -148,6 +148,12 @@ def main(work):
         out = subprocess.run([BROWSE, "deck", saved_deck[0][2], "--offline", "--root", deck_root],
                              capture_output=True, text=True, timeout=120)
         check(out.returncode == 0 and "card c" in out.stdout, f"deck offline: {out.stdout[:300]}")
+        # The browser application on the host shows the saved page from the same root.
+        out = subprocess.run([BROWSE, "deck", saved_deck[0][2], "--app", "--root", deck_root, "--out",
+                              os.path.join(work, "app.png")], capture_output=True, text=True, timeout=120)
+        check(out.returncode == 0 and f"T deck {saved_deck[0][2]}" in out.stdout and
+              "no saved page" not in out.stdout + out.stderr,
+              f"deck --app: exit {out.returncode} {out.stdout[:300]} {out.stderr[:200]}")
         check(len(requests) == after_deck, f"deck offline requests {requests[after_deck:]}")
     check(len(requests) > before, "deck: the live deck was not fetched")
 
