@@ -217,7 +217,11 @@ void ClipMarkStart(DrawList* list) {
         return;
     }
     int32_t a = ClipCopyText(list, nullptr);
-    if (DevClipMaxLength() < a) {
+    if (c.state == 1) {
+        // Choosing the start: the start character alone is selected, whatever the clipboard
+        // takes (a copy now copies that character).
+        c.selLength = a;
+    } else if (DevClipMaxLength() < a) {
         // More than the clipboard takes: the end goes back onto the start.
         c.selEnd[0] = c.selStart[0];
         c.selEnd[1] = c.selStart[1];

@@ -175,6 +175,7 @@ void DrawListBeginLayout(DrawList* list, uint16_t mode, const LayoutRequest* req
         list->flags |= kDrawListTitleWanted;
     list->extraFlags = extraFlags;
     list->listKind = request ? request->listKind : 0;
+    list->params = request ? request->passValue : 0;
 }
 
 namespace {

@@ -169,6 +169,10 @@ struct DrawList {
     // looks for the index again. The float scans start there.
     int16_t firstFloat;
     uint32_t floatEpoch;
+    // The word its maker passed to the layout (a popup's list: 2 the soft-key menu, 1 the
+    // symbol table; 0 for a card): such a list offers "Dismiss" on its select key while nothing
+    // has the focus, and nothing on its second key.
+    uint32_t params;
 };
 
 struct LayoutRequest;

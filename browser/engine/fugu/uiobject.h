@@ -87,6 +87,8 @@ uint32_t ObjectGetPluginInfo(Drawable* d);
 int32_t ObjectIsLoading(uint32_t record);
 int32_t ObjectShowsMarkup(uint32_t record);
 int32_t ObjectIsPluginType(uint32_t record);
+// Whether the record's type has the content-type flag 0x1000 (its select key always acts).
+int32_t ObjectTypeFlagged(uint32_t record);
 int32_t ObjectAutoPlays(uint32_t record);
 int32_t ObjectDrawableCanShowInline(Drawable* d);
 // A plug-in event (type 129) for the instance: its record among the objects of the card's

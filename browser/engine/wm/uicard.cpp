@@ -322,6 +322,13 @@ void UIShow(NqMID* list, int32_t count, uint32_t imageCount) {
         if (!DrawListHasBlinking(list_of(top))) UIBlinkStop();
     }
     ui->shownCount = int16_t(n);
+    // Another card (or the card again after another) is drawn over the whole view, not only
+    // where its own boxes lie: what the last one drew elsewhere goes.
+    if (closedPopups || (paintFrom >= 0 && paintFrom < ui->numWindows)) {
+        int16_t viewW = 0, viewH = 0;
+        TVDrawGetViewSize(&viewW, &viewH);
+        TVDrawInvalidateRect(0, 0, viewW, viewH);
+    }
     if (closedPopups) UICardPaint(nullptr, -1, -1, nullptr, 1);
     else if (paintFrom >= 0 && paintFrom < ui->numWindows)
         UICardPaint(list_of(&ui->windows[paintFrom]), -1, -1, nullptr, 1);

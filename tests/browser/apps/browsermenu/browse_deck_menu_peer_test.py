@@ -4,7 +4,7 @@ a deck compiled by kannel's wml_tester and served by a Python http.server on 127
 menu's page questions read the engine (the focused link resolved against the page, none for a
 mailto: link), the Options soft key opens the menu over the page (its rows drawn in the PNG where
 the plain page has none), and its entries act: Refresh fetches the page once more (the server's
-log), Copy Text starts a selection on the card, Home opens the engine's home, History opens the history picker in front, Save this Page
+log), Copy Text starts a selection on the card (its soft keys Mark, Copy and Cancel; Copy ends it), Home opens the engine's home, History opens the history picker in front, Save this Page
 hands the page to the saved pages, Save/View Items offers the page's picture by name and its
 choice goes to the save-as service (its folder picker comes in front).
 usage: browse_deck_menu_peer_test.py BROWSE"""
@@ -112,8 +112,24 @@ def body(work):
 
         # Copy Text (More's second row) starts a selection on the card through the clipboard's
         # menu command.
-        lines, _ = run(work, url, MORE + ["key down", "key select", "wait 500"], "copy")
+        copy = MORE + ["key down", "key select", "wait 500"]
+        lines, _ = run(work, url, copy, "copy")
         check("clip 1" in lines, f"Copy Text: {lines}")
+        # While the selection runs the select key names its next step and the second key
+        # cancels: Mark, then Copy once the start is marked; the Options menu's first row is
+        # Cancel, which ends the selection (the select key follows no link meanwhile).
+        keys = [l for l in lines if l.startswith("softkey ")]
+        check(keys == ["softkey 0 Select", "softkey 0 Mark", "softkey 1 Cancel"], f"selection soft keys: {keys}")
+        lines, gets = run(work, url, copy + ["key soft1", "wait 300", "key soft1", "wait 300"], "mark")
+        tail = lines[lines.index("clip 1"):] if "clip 1" in lines else []
+        check("clip 2" in tail and "softkey 0 Copy" in tail and not any(l.startswith("go ") for l in tail),
+              f"Mark: {lines}")
+        # Copy (the marked character) ends the selection: the focus's Select comes back.
+        plain = [l for l in tail if not l.startswith("menu ")]
+        check(plain[-2:] == ["softkey 0 Select", "clip 0"], f"Copy: {plain}")
+        lines, _ = run(work, url, copy + ["key soft2", "wait 300", "key select", "wait 300"], "cancel")
+        tail = lines[lines.index("clip 1"):] if "clip 1" in lines else []
+        check("clip 0" in tail and "softkey 0 Select" in tail, f"Cancel: {lines}")
 
         # Home opens the engine's home; History brings the history picker in front.
         lines, _ = run(work, url, OPEN + ["key down"] * 3 + ["key select", "wait 500"], "home")

@@ -16,6 +16,7 @@
 #include "browser/engine/framework/request/action_set.h"
 #include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
+#include "browser/engine/fugu/clip.h"
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/sizeobj.h"
@@ -229,6 +230,26 @@ TEST_F(UIEvents, ARequiredInputIsFilledBeforeTheLinkRuns) {
     ASSERT_EQ(UISetInputText(std::to_string(input).c_str(), "Ann"), 1);
     list->focus = list->current = int16_t(link);
     RUN((std::vector<Case>{{1, '5', 1, "/x", "", 1}}));
+}
+
+// While text of the card is being selected the clipboard takes the select and second keys,
+// also over a focused link: select marks the start, the second key ends the selection, and
+// the link is never followed.
+TEST_F(UIEvents, TheSelectionTakesTheKeysOfAFocusedLink) {
+    show("<p>Some text <a href=\"http://127.0.0.1/l\">link</a> more text</p>");
+    DrawList* list = UICardGetDrawList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(list->focus, 0);
+    DrawListSetEventHook(ClipHandleEvent);
+    ASSERT_TRUE(ClipBegin(list, 0));
+    ASSERT_EQ(list->clip.state, 1);
+    RUN((std::vector<Case>{{1, 212, 0, "", nullptr, 0}, {1, 212 | kGivenBack, 1, "", nullptr, 1}}));
+    EXPECT_EQ(list->clip.state, 2);
+    RUN((std::vector<Case>{{1, 213 | kGivenBack, 1, "", nullptr, 1}}));
+    EXPECT_EQ(list->clip.state, 0);
+    // Without a selection select follows the link again.
+    RUN((std::vector<Case>{{1, 212 | kGivenBack, 1, "/l", nullptr, 1}}));
+    DrawListSetEventHook(nullptr);
 }
 
 // What a card's object instance is told: show, stop and close, by instance number.
