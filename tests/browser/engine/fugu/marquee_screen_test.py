@@ -50,8 +50,8 @@ def first_dark(path, top, bottom):
     return min(cols) if cols else None
 
 
-def shown(work, name, markup, script, failures):
-    """browse page of the markup with the key script: the marquee's rectangle (x, y, w, h)."""
+def repaints(work, name, markup, script, failures):
+    """browse page of the markup with the key script: how often each rectangle was repainted."""
     page, keys = os.path.join(work, name + ".html"), os.path.join(work, name + ".keys")
     with open(page, "w") as f:
         f.write(markup)
@@ -62,10 +62,15 @@ def shown(work, name, markup, script, failures):
     if out.returncode != 0 or "AddressSanitizer" in out.stderr or "runtime error" in out.stderr:
         failures.append(f"browse page {name}: exit {out.returncode}: {out.stderr[:300]}")
         raise SystemExit
+    return collections.Counter(tuple(int(v) for v in line.split()[2:6])
+                               for line in out.stdout.splitlines() if line.startswith("T repaint "))
+
+
+def shown(work, name, markup, script, failures):
+    """browse page of the markup with the key script: the marquee's rectangle (x, y, w, h)."""
     # The rectangle of the marquee's steps: repainted once a step, far more often than the
     # screen's start-up rectangles.
-    rects = collections.Counter(tuple(int(v) for v in line.split()[2:6])
-                                for line in out.stdout.splitlines() if line.startswith("T repaint "))
+    rects = repaints(work, name, markup, script, failures)
     (x, y, w, h), n = rects.most_common(1)[0]
     if n < 2 or h >= 100:
         failures.append(f"the marquee's repaints of {name}: {rects}")
@@ -76,18 +81,7 @@ def shown(work, name, markup, script, failures):
 def marquee_rows(work, name, markup, script, failures):
     """browse page of a page that also scrolls: the rectangle its marquee's steps repaint (the
     most repainted one lower than a screen; the scrolls repaint the whole page view)."""
-    page, keys = os.path.join(work, name + ".html"), os.path.join(work, name + ".keys")
-    with open(page, "w") as f:
-        f.write(markup)
-    with open(keys, "w") as f:
-        f.write(script)
-    out = subprocess.run([BROWSE, "page", page, "--out", work, "--keys", keys],
-                         capture_output=True, text=True, timeout=120)
-    if out.returncode != 0 or "AddressSanitizer" in out.stderr or "runtime error" in out.stderr:
-        failures.append(f"browse page {name}: exit {out.returncode}: {out.stderr[:300]}")
-        raise SystemExit
-    rects = collections.Counter(tuple(int(v) for v in line.split()[2:6])
-                                for line in out.stdout.splitlines() if line.startswith("T repaint "))
+    rects = repaints(work, name, markup, script, failures)
     steps = [(r, n) for r, n in rects.most_common() if r[3] < 100]
     if not steps or steps[0][1] < 2:
         failures.append(f"the marquee's repaints of {name}: {rects}")

@@ -143,6 +143,16 @@ NqMID* suite_bytes(const std::string& text) {
     return m;
 }
 
+// The one-card message "mms:1" handed over as the messaging application does; 1 when shown.
+int32_t show_message() {
+    NqMID* body = suite_bytes("<wml><card id=\"m\"><p>x</p></card></wml>");
+    NqMID* url = text_mid("mms:1");
+    const int32_t shown = TVShowMessage(url, body, nullptr, 0);
+    GlueMemRelease(url);
+    NqMidUnref(body);
+    return shown;
+}
+
 std::vector<int32_t> gErrors;
 void note_error(NqMID*, int32_t code) {
     gErrors.push_back(code);
@@ -254,11 +264,7 @@ TEST_F(Popups, AMultipartBlockShowsItsRootPart) {
 // replaced by the next leaves the display as it is.
 TEST_F(Popups, AMessageOverThePageEndsWithoutSuspendingTheDisplay) {
     for (int32_t i = 0; i < 2; i++) {
-        NqMID* body = suite_bytes("<wml><card id=\"m\"><p>x</p></card></wml>");
-        NqMID* url = text_mid("mms:1");
-        ASSERT_EQ(TVShowMessage(url, body, nullptr, 0), 1);
-        GlueMemRelease(url);
-        NqMidUnref(body);
+        ASSERT_EQ(show_message(), 1);
         drain();
     }
     NavContextSetChild(8, nullptr, 1); // the message ends
@@ -331,11 +337,7 @@ class LoneMessage : public RunningEngine {};
 TEST_F(LoneMessage, TheMessagesEndSuspendsTheDisplay) {
     ASSERT_NE(ShowGetState(), nullptr);
     for (int32_t i = 0; i < 2; i++) {
-        NqMID* body = suite_bytes("<wml><card id=\"m\"><p>x</p></card></wml>");
-        NqMID* url = text_mid("mms:1");
-        ASSERT_EQ(TVShowMessage(url, body, nullptr, 0), 1);
-        GlueMemRelease(url);
-        NqMidUnref(body);
+        ASSERT_EQ(show_message(), 1);
         drain();
         EXPECT_EQ(ShowGetState()->enabled, 1) << i;
     }
