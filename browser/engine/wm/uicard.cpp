@@ -317,14 +317,18 @@ void UIShow(NqMID* list, int32_t count, uint32_t imageCount) {
     if (ui->numWindows > 0) { // the top window's soft keys
         UIWindow* top = &ui->windows[ui->numWindows - 1];
         UISoftKeysAssign(top->softKeyMap, list_of(top), &top->doc, nullptr, UIWindowTopIsNotSymbolTable());
-        // A card with blinking text ticks the blink timer; one without stops it.
-        if (DrawListHasBlinking(list_of(top))) {
-            if (!ui->blinkTimer) UIBlinkStep(1);
-        } else {
-            UIBlinkStop();
-        }
+        // A card with blinking drawables started the blink timer with its animations; one
+        // without stops the timer a card shown before left running.
+        if (!DrawListHasBlinking(list_of(top))) UIBlinkStop();
     }
     ui->shownCount = int16_t(n);
+    // Another card (or the card again after another) is drawn over the whole view, not only
+    // where its own boxes lie: what the last one drew elsewhere goes.
+    if (closedPopups || (paintFrom >= 0 && paintFrom < ui->numWindows)) {
+        int16_t viewW = 0, viewH = 0;
+        TVDrawGetViewSize(&viewW, &viewH);
+        TVDrawInvalidateRect(0, 0, viewW, viewH);
+    }
     if (closedPopups) UICardPaint(nullptr, -1, -1, nullptr, 1);
     else if (paintFrom >= 0 && paintFrom < ui->numWindows)
         UICardPaint(list_of(&ui->windows[paintFrom]), -1, -1, nullptr, 1);
@@ -414,16 +418,22 @@ int32_t UIContextImagesArrived(uint32_t context) {
     if (!ui) return 0;
     UIContextEnter();
     int32_t result = 0;
+    bool relayout = false;
     for (int32_t i = 0; i < ui->numWindows; i++) {
         UIWindow* w = &ui->windows[i];
         if (w->navZ < 0 || w->context != context) continue;
         if (i == ui->numWindows - 1) {
             w->needImages = 0;
+            // Once the page's last picture and sheet came, the card is laid out again in place
+            // with them (its focus, scroll and values kept); until then it shows placeholders.
+            const ShowCounters* c = ShowCountersOf(context);
+            relayout = w->laidOut && c && c->imageRequestCount == 0 && c->cssRequestCount == 0;
             UIRequestRepaint();
         } else {
             w->needImages = 1; // laid out again at the next show
         }
     }
+    if (relayout) UICardRelayout(context);
     UIMemCheckpoint();
     UIContextLeave();
     return result;

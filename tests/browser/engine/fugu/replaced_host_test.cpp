@@ -11,6 +11,8 @@
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/fugu/reload_focused.h"
 #include "browser/engine/fugu/sizeobj.h"
+#include "browser/engine/fugu/layout_box.h"
+#include "browser/engine/fugu/span_close.h"
 #include "browser/engine/fugu/text_run.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/nq_service_internal.h"
@@ -1019,3 +1021,94 @@ TEST_F(Replaced, ReloadingTheFocusedPictureFetchesItAgain) {
         EXPECT_EQ(std::count(asked().begin(), asked().end(), "http://h/d/b.gif"), 0);
     }
 }
+
+namespace {
+
+// An inline box over several rows beside a float: each row it fills ends at the float beside
+// that row (a right float: its left side; a left float: the row starts at its right side), the
+// rows below the float run to the line's edge, and no row covers the float.
+TEST_F(Replaced, AnInlineBoxsRowsStopAtTheFloatsBesideThem) {
+    serve("t.png", png(30, 50));
+    std::string words = "bb";
+    for (int i = 0; i < 40; i++) words += " bb";
+    for (const char* side : {"right", "left"}) {
+        SCOPED_TRACE(side);
+        ShowSetStyleSheetsChanged(1);
+        LayoutRequest r{};
+        r.window = ptr_word(window_);
+        ASSERT_EQ(lay_out("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><style>span { "
+                          "background-color: #f00 }</style></head><body><p><img src=\"t.png\" style=\"float:" +
+                              std::string(side) + "\"/>aa <span>" + words + "</span> zz</p></body></html>",
+                          1, 176, &r),
+                  1);
+        Drawable* img = item(kKindImg);
+        Drawable* span = item(kKindSpan);
+        ASSERT_TRUE(img && span);
+        ASSERT_EQ(img->height, 50);
+        const int32_t fx = img->x, fr = img->x + img->width, fb = img->y + img->height;
+        const ElementBox::SpanRows rows = DrawableBox(span)->span;
+        ASSERT_TRUE(rows.continued);
+        ASSERT_GT(rows.lastTop, fb) << "the box goes on below the float";
+        SpanRect rects[kSpanMaxRows];
+        const int32_t n = SpanRowRectsBesideFloats(list_, span, rects, kSpanMaxRows);
+        ASSERT_GE(n, 3);
+        int32_t beside = 0, below = 0, covered = 0;
+        for (int32_t k = 0; k < n; k++) {
+            const SpanRect& q = rects[k];
+            covered += q.h;
+            const bool besideFloat = q.y < fb;
+            EXPECT_TRUE(q.y + q.h <= fb || q.y >= fb) << "a rectangle crosses the float's bottom";
+            if (besideFloat) {
+                beside++;
+                EXPECT_TRUE(q.x >= fr || q.x + q.w <= fx) << "row " << q.y << " covers the float";
+                if (!strcmp(side, "right") && k + 1 < n) {
+                    EXPECT_EQ(q.x + q.w, fx) << "ends at the float";
+                }
+                if (!strcmp(side, "left") && k > 0) {
+                    EXPECT_EQ(q.x, fr) << "starts at the float";
+                }
+            } else if (k + 1 < n) {
+                below++;
+                EXPECT_EQ(q.x, rows.lineLeft) << "row " << q.y;
+                EXPECT_EQ(q.x + q.w, rows.lineRight) << "row " << q.y;
+            }
+        }
+        EXPECT_GT(beside, 0);
+        EXPECT_GT(below, 0);
+        EXPECT_EQ(covered, rows.endY - span->y) << "every row of the box, once";
+        release();
+    }
+}
+
+} // namespace
+namespace {
+
+// A float taller than what follows it reaches the page's end: the page is as tall as its lowest
+// float, so all of the picture can be scrolled into the view; a page longer than its floats
+// keeps its own height.
+TEST_F(Replaced, APageReachesDownToItsLowestFloat) {
+    serve("t.png", png(30, 300));
+    const struct {
+        const char* body;
+        bool floatEnds; // the float's bottom is the page's end
+    } cases[] = {
+        {"<p><img src=\"t.png\" style=\"float:left\"/>ab</p>", true},
+        {"<p>x</p><p><img src=\"t.png\" style=\"float:right\"/>ab</p><p>after</p>", true},
+        {"<p><img src=\"t.png\" style=\"float:left\"/>ab</p><div style=\"height: 400px\">x</div>", false},
+        {"<p><img src=\"t.png\"/>ab</p>", false}, // not floating: the line holds it
+    };
+    for (const auto& c : cases) {
+        page_of(c.body, kKindImg);
+        Drawable* img = item(kKindImg);
+        ASSERT_TRUE(img) << c.body;
+        const int32_t bottom = img->y + img->height;
+        if (c.floatEnds)
+            EXPECT_EQ(list_->pageHeight, bottom) << c.body;
+        else
+            EXPECT_GT(list_->pageHeight, bottom) << c.body;
+        EXPECT_EQ(DrawListFloatsBottom(list_), img->placement >= 3 ? bottom : 0) << c.body;
+        release();
+    }
+}
+
+} // namespace

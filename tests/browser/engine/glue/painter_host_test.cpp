@@ -25,6 +25,7 @@
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/fugu/text_run.h"
+#include "browser/engine/fugu/uiobject.h"
 #include "browser/engine/glue/tv_draw.h"
 #include "browser/engine/glue/tv_icons.h"
 #include "browser/engine/glue/tv_page_view.h"
@@ -607,7 +608,8 @@ void draw_picture(void* context, int32_t, int32_t, int32_t, int32_t) {
     ICImageDraw(p->image, 10, 10, 8, 8);
 }
 
-// The second frame of a GIF shows after the first frame's delay on the loop's clock.
+// A picture drawn on the page view stays on its first frame until it is started; then the
+// second frame of a GIF shows after the first frame's delay on the loop's clock.
 TEST_F(Painter, AnimatedPicturesPlayOnThePageView) {
     TVDrawSetPageView(nullptr, nullptr);
     launch();
@@ -627,6 +629,10 @@ TEST_F(Painter, AnimatedPicturesPlayOnThePageView) {
     int32_t ox = view->getX() >> 16, oy = view->getY() >> 16;
     auto at = [&] { return px[(oy + 14) * 176 + ox + 14]; };
     EXPECT_EQ(at(), c565(0xFF0000)) << "the first frame";
+    // Drawn but not started: the first frame stands past its delay.
+    uidemo::harness_run(400);
+    EXPECT_EQ(at(), c565(0xFF0000)) << "plays before it is started";
+    ICImageResume(pic.image);
     uidemo::harness_run(200);
     EXPECT_EQ(at(), c565(0xFF0000)) << "still the first frame before its delay";
     uidemo::harness_run(200);
@@ -645,8 +651,11 @@ TEST_F(Painter, AnimatedPicturesPlayOnThePageView) {
 
 // A page's draw list runs its pictures' animations: its layout's end (the resume) starts them,
 // a suspension (another card over the page) pauses every picture on its frame and a resume
-// plays them again; the list's running flag and the picture's started bit follow.
-TEST_F(Painter, ASuspendedPagesPicturesPauseAndPlayAgainOnResume) {
+// plays them again; the list's running flag and the picture's started bit follow. The same for
+// an object box whose content is shown as a picture (the object code starts and stops it).
+class PagePictures : public Painter {
+  protected:
+    void suspend_and_resume(uint32_t kind) {
     TVDrawSetPageView(nullptr, nullptr);
     launch();
     NqApplication::setTitleVisible(app_, false);
@@ -657,14 +666,26 @@ TEST_F(Painter, ASuspendedPagesPicturesPauseAndPlayAgainOnResume) {
     ASSERT_NE(pic.image, 0u);
     DrawList* page = DrawListNew(100, 80);
     ASSERT_NE(page, nullptr);
-    uint32_t img = DrawableNew(nullptr, kKindImg, 0);
+    uint32_t img = DrawableNew(nullptr, kind, 0);
     ASSERT_NE(img, 0u);
     auto* d = static_cast<Drawable*>(NqMidGetPtr(word_ptr<NqMID>(img)));
     d->x = d->y = 10;
     d->width = d->height = 8;
     GetImageData_(d)->context = pic.image;
+    if (ObjectPart* op = GetObjectData(d)) op->showAsImage = 1;
     int32_t index = DrawListAppend(page, img);
     ASSERT_GE(index, 0);
+    // A list item whose marker is a picture (list-style-image) plays and pauses with the page.
+    uint32_t marker = ICImageCreate(ptr_word(m), -1, -1, "image/gif");
+    ASSERT_NE(marker, 0u);
+    uint32_t itemHandle = DrawableNew(nullptr, kKindItem, 0);
+    ASSERT_NE(itemHandle, 0u);
+    auto* item = static_cast<Drawable*>(NqMidGetPtr(word_ptr<NqMID>(itemHandle)));
+    item->y = 40;
+    item->width = item->height = 8;
+    GetMarkerData(item)->context = marker;
+    int32_t itemIndex = DrawListAppend(page, itemHandle);
+    ASSERT_GE(itemIndex, 0);
     auto* view = new TVPageView;
     view->setCardDrawer(draw_picture, &pic);
     view->setSize(100 << 16, 80 << 16);
@@ -674,20 +695,25 @@ TEST_F(Painter, ASuspendedPagesPicturesPauseAndPlayAgainOnResume) {
     const uint16_t* px = uidemo::harness_pixels();
     int32_t ox = view->getX() >> 16, oy = view->getY() >> 16;
     auto at = [&] { return px[(oy + 14) * 176 + ox + 14]; };
-    auto started = [&] {
-        Drawable* item = DrawListLockItem(page, index);
-        bool on = item && (item->flags & kDrawAnimationStarted);
-        DrawListUnlockItem(page, index);
+    uidemo::harness_run(400);
+    EXPECT_EQ(at(), c565(0xFF0000)) << "drawn before its list runs its animations: still";
+    auto started = [&](int32_t at = -1) {
+        if (at < 0) at = index;
+        Drawable* d = DrawListLockItem(page, at);
+        bool on = d && (d->flags & kDrawAnimationStarted);
+        DrawListUnlockItem(page, at);
         return on;
     };
     DrawListResume(page); // the layout's end
     EXPECT_TRUE(page->flags & kDrawListAnimating);
     EXPECT_TRUE(started());
+    EXPECT_TRUE(started(itemIndex)) << "the marker picture";
     uidemo::harness_run(400);
     EXPECT_EQ(at(), c565(0x0000FF)) << "the second frame plays";
     DrawListSuspend(page);
     EXPECT_FALSE(page->flags & kDrawListAnimating);
     EXPECT_FALSE(started());
+    EXPECT_FALSE(started(itemIndex));
     for (int32_t i = 0; i < 3; i++) { // a frame's delay and more: the frame stays
         uidemo::harness_run(350);
         EXPECT_EQ(at(), c565(0x0000FF)) << "suspended, step " << i;
@@ -700,11 +726,22 @@ TEST_F(Painter, ASuspendedPagesPicturesPauseAndPlayAgainOnResume) {
     uidemo::harness_run(350);
     EXPECT_EQ(at(), c565(0xFF0000)) << "resumed, the first frame again";
     app_->removeChild(view);
-    GetImageData_(d)->context = 0; // the picture is the test's
+    GetImageData_(d)->context = 0; // the pictures are the test's
+    GetMarkerData(item)->context = 0;
     DrawListFree(page);
+    ICImageRelease(marker);
     ICImageRelease(pic.image);
     GlueMemRelease(m);
     EXPECT_EQ(ICImageContextCount(), 0);
+    }
+};
+
+TEST_F(PagePictures, ASuspendedPagesPicturesPauseAndPlayAgainOnResume) {
+    suspend_and_resume(kKindImg);
+}
+
+TEST_F(PagePictures, AnObjectShownAsAPicturePausesWithItsPage) {
+    suspend_and_resume(kKindObject);
 }
 
 } // namespace
