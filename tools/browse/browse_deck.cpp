@@ -512,6 +512,10 @@ void load(NqMID* ctx, const std::string& given, const std::string& authorization
     std::string internalUrl = url + (fragment.empty() ? "" : "#" + fragment);
     if (internal_target(ctx, internalUrl)) return;
     if (!asked && security_prompt(ctx, url + (fragment.empty() ? "" : "#" + fragment))) return;
+    if (!postBody && NavShowCardInHand(ctx, url.c_str(), fragment.c_str())) {
+        print_changes(ctx); // a card of the deck shown: the engine's deck in hand, no fetch
+        return;
+    }
     std::string auth = authorization;
     if (auth.empty()) {
         NqMID* stored = AuthStoredAnswer(url.c_str(), nullptr);
