@@ -336,7 +336,6 @@ void UIShow(NqMID* list, int32_t count, uint32_t imageCount) {
     if (closedPopups) UICardPaint(nullptr, -1, -1, nullptr, 1);
     else if (paintFrom >= 0 && paintFrom < ui->numWindows)
         UICardPaint(list_of(&ui->windows[paintFrom]), -1, -1, nullptr, 1);
-    if (closedPopups || paintFrom >= 0) UIRequestRepaint(); // the invalidated views painted
     (void)restored;
     UIMemCheckpoint();
     UIContextLeave();
