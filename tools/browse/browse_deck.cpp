@@ -138,7 +138,9 @@ const char kBrowseDeckUsage[] =
     "        URL#CALL for a compiled script the engine runs, T error CODE for each error the\n"
     "        engine shows (its error page, or its error dialog: dialog 10050 ... for a type it\n"
     "        cannot show, which keeps the page), T deck URL when the page changed, then T var\n"
-    "        and T history. Targets the engine answers itself print T internal URL and are\n"
+    "        and T history. A link to another card of the deck shown (the page's URL with a\n"
+    "        fragment) takes the card from the deck in hand on either road: no T go.\n"
+    "        Targets the engine answers itself print T internal URL and are\n"
     "        never fetched. A challenge the stored credentials cannot answer (401, 407) asks\n"
     "        for a user name and password (dialog 40010 ...; answer 1 USER PASS sends the\n"
     "        request again, answer 0 ends the go), and a redirect between a secure and a plain\n"
@@ -513,6 +515,10 @@ void load(NqMID* ctx, const std::string& given, const std::string& authorization
     std::string internalUrl = url + (fragment.empty() ? "" : "#" + fragment);
     if (internal_target(ctx, internalUrl)) return;
     if (!asked && security_prompt(ctx, url + (fragment.empty() ? "" : "#" + fragment))) return;
+    if (!postBody && NavShowCardInHand(ctx, url.c_str(), fragment.c_str())) {
+        print_changes(ctx); // a card of the deck shown: the engine's deck in hand, no fetch
+        return;
+    }
     std::string auth = authorization;
     if (auth.empty()) {
         NqMID* stored = AuthStoredAnswer(url.c_str(), nullptr);

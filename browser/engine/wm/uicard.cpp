@@ -252,7 +252,7 @@ void UIShow(NqMID* list, int32_t count, uint32_t imageCount) {
     int32_t n = count - start;
     auto rec = [&](int32_t z) { return &records[start + z]; };
     int32_t paintFrom = -1;
-    int32_t restored = 0, laidOut = 0;
+    int32_t restored = 0, laidOut = 0, closed = 0;
     int32_t bigZ = -1;
     // The windows that exist: kept, closed or laid out again.
     for (int32_t i = 0; i < ui->numWindows;) {
@@ -267,6 +267,7 @@ void UIShow(NqMID* list, int32_t count, uint32_t imageCount) {
         bigZ = z;
         if (z >= n) {
             close_card_window(ui, i);
+            closed++;
             if (i > 0 && paintFrom < 0) paintFrom = i - 1;
             continue;
         }
@@ -322,9 +323,9 @@ void UIShow(NqMID* list, int32_t count, uint32_t imageCount) {
         if (!DrawListHasBlinking(list_of(top))) UIBlinkStop();
     }
     ui->shownCount = int16_t(n);
-    // Another card (or the card again after another) is drawn over the whole view, not only
-    // where its own boxes lie: what the last one drew elsewhere goes.
-    if (closedPopups || (paintFrom >= 0 && paintFrom < ui->numWindows)) {
+    // A page laid out in place of another, or a window gone, leaves pixels its boxes never
+    // covered: the whole view is drawn again, not only where the new boxes lie.
+    if ((closedPopups || paintFrom >= 0) && (laidOut > 0 || closed > 0)) {
         int16_t viewW = 0, viewH = 0;
         TVDrawGetViewSize(&viewW, &viewH);
         TVDrawInvalidateRect(0, 0, viewW, viewH);
