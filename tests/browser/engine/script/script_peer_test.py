@@ -4,7 +4,8 @@
 Decks are compiled by kannel's wml_tester -b and served as application/vnd.wap.wmlc; script
 units are compiled by kannel's wmlsc and served as application/vnd.wap.wmlscriptc. The server
 notes every path it is asked for. Cases: a card's link to s.wmlsc#f(1,'a') runs the script,
-which sets a variable and goes to #two, whose text shows the variable; Dialogs.confirm shows its
+which sets a variable and goes to #two, whose text shows the variable (the laid-out card's words,
+`--boxes`' T words); Dialogs.confirm shows its
 dialog and the answer step's choice reaches the script; a unit whose access pragma names
 another domain ends with -16 and nothing more is fetched; a script calling WTAPublic.makeCall
 waits for the user's answer (the device dialog's `answer yes` or `answer no`) and goes on with
@@ -81,13 +82,13 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-def browse(url, steps):
+def browse(url, steps, *options):
     script = tempfile.NamedTemporaryFile("w", delete=False)
     script.write("\n".join(steps) + "\n")
     script.close()
     with lock:
         seen.clear()
-    p = subprocess.run([BROWSE, "deck", url, "--show", "--keys", script.name], capture_output=True,
+    p = subprocess.run([BROWSE, "deck", url, "--show", *options, "--keys", script.name], capture_output=True,
                        text=True, timeout=60)
     os.unlink(script.name)
     with lock:
@@ -124,12 +125,14 @@ def main():
     base = f"http://127.0.0.1:{server.server_port}/"
 
     # The link runs f(1, 'a'): "who" is "a1", and the go shows card two with it.
-    rc, t, out, asked = browse(base + "page.wmlc", ["key soft1"])
+    rc, t, out, asked = browse(base + "page.wmlc", ["key soft1"], "--boxes")
     check("script ran", f"T script {base}s.wmlsc#f(1,'a')" in t, out)
     check("script var", "T var who a1" in t, out)
     check("script end", "T script end 0" in t, out)
     check("went to two", any(l.startswith(f"T card {base}page.wmlc#two") for l in t), out)
-    check("value substituted", "var who a1" in t, out)
+    check("value kept", "var who a1" in t, out)
+    words = [l.split(" ", 3)[3] for l in t if l.startswith("T words ") and len(l.split(" ", 3)) == 4]
+    check("value substituted in the card text", "got a1" in words, out)
     check("unit fetched", "/s.wmlsc" in asked, asked)
 
     # Dialogs.confirm: its dialog, then each answer reaches the script.
