@@ -529,8 +529,10 @@ TEST_F(Settings, TheConfigurationStoreReadsBooleansAsZeroOrOne) {
     const struct {
         const char* key;
         bool found, value;
-    } cases[] = {{"browser:test.text1", true, true},  {"browser:test.text0", true, false},
-                 {"browser:test.int1", true, true},   {"browser:test.int0", true, false},
+    } cases[] = {{"browser:test.text1", true, true},
+                 {"browser:test.text0", true, false},
+                 {"browser:test.int1", true, true},
+                 {"browser:test.int0", true, false},
                  {"browser:test.missing", false, false}};
     for (const auto& c : cases) {
         bool value = !c.value; // overwritten either way
@@ -556,7 +558,8 @@ TEST_F(Settings, ListsWithoutChildrenOrItemsAreEmpty) {
     store_->tree = "<setting type='list' name='root' label='R'>"
                    "<setting type='list' name='bare' label='Bare'/>"
                    "<setting type='orderedlist' name='none' label='None'/>"
-                   "<setting type='orderedlist' name='one' label='One'><item name='rank.a' value='A'/></setting>"
+                   "<setting type='orderedlist' name='one' label='One'><item name='rank.a' "
+                   "value='A'/></setting>"
                    "<setting type='list' name='full' label='Full'>"
                    "<setting type='message' name='m' label='M' message='x'/></setting>"
                    "</setting>";

@@ -596,7 +596,6 @@ TEST_F(Painter, PageViewDrawsTheCardWithItsCanvas) {
     EXPECT_EQ(TVDrawPageView(), nullptr); // gone with the view
 }
 
-
 // The engine's splash request covers the page view with the splash picture and hides the
 // soft-key bar; the card is not drawn under it. The next request takes it away again, and
 // "browser:splashdisable" keeps the page as it is.
@@ -622,8 +621,8 @@ TEST_F(Painter, TheSplashCoversThePageUntilItIsToggledAgain) {
     EXPECT_FALSE(app_->isSoftKeyBarVisible());
     int32_t before = card.draws;
     uidemo::harness_run(10);
-    EXPECT_EQ(card.draws, before); // nothing of the card drawn under the splash
-    view->onDraw(&surface_.canvas);   // not even when the view itself is asked to draw
+    EXPECT_EQ(card.draws, before);  // nothing of the card drawn under the splash
+    view->onDraw(&surface_.canvas); // not even when the view itself is asked to draw
     EXPECT_EQ(card.draws, before);
     // The splash picture stretched over the view: its blue field at the top, where the card's
     // box was, and in the bottom corner; its white band across the middle.
