@@ -836,6 +836,9 @@ TEST_F(Replaced, AccessKeyTargets) {
          {0, 0, 0, 0, 0, 0, 100, 0, 0, 0, 0, 0}},
         {"<a accesskey=\"4\" href=\"http://h/\">a</a><input id=\"f\" name=\"x\"/>",
          {0, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0}},
+        // Two links claiming one key: the first keeps it, the second gets none.
+        {"<a accesskey=\"4\" href=\"http://h/a\">a</a><a accesskey=\"4\" href=\"http://h/b\">b</a>",
+         {0, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0}},
         // More keys than slots, twice the same: the first binding wins, nothing beyond.
         {"<a accesskey=\"0 1 2 3 4 5 6 7 8 9 * # 0 1 2 3 4 5 6 7 8 9 * #\" "
          "href=\"http://h/\">a</a>",

@@ -597,6 +597,56 @@ TEST_F(Painter, PageViewDrawsTheCardWithItsCanvas) {
     EXPECT_EQ(TVDrawPageView(), nullptr); // gone with the view
 }
 
+// The engine's splash request covers the page view with the splash picture and hides the
+// soft-key bar; the card is not drawn under it. The next request takes it away again, and
+// "browser:splashdisable" keeps the page as it is.
+TEST_F(Painter, TheSplashCoversThePageUntilItIsToggledAgain) {
+    TVDrawSetPageView(nullptr, nullptr);
+    NqConfigAdminStart();
+    launch();
+    NqApplication::setTitleVisible(app_, false);
+    auto* view = new TVPageView;
+    Card card;
+    view->setCardDrawer(draw_card, &card);
+    view->setSize(100 << 16, 80 << 16);
+    app_->addChild(view, -1);
+    view->Release();
+    uidemo::harness_run(10);
+    const uint16_t* px = uidemo::harness_pixels();
+    int32_t ox = (view->getX() >> 16), oy = (view->getY() >> 16);
+    ASSERT_EQ(px[(oy + 8) * 176 + ox + 10], c565(0xFF0000)); // the card's box
+    ASSERT_TRUE(app_->isSoftKeyBarVisible());
+
+    TVShowSplash(0, nullptr);
+    ASSERT_TRUE(view->splashShown());
+    EXPECT_FALSE(app_->isSoftKeyBarVisible());
+    int32_t before = card.draws;
+    uidemo::harness_run(10);
+    EXPECT_EQ(card.draws, before);  // nothing of the card drawn under the splash
+    view->onDraw(&surface_.canvas); // not even when the view itself is asked to draw
+    EXPECT_EQ(card.draws, before);
+    // The splash picture stretched over the view: its blue field at the top, where the card's
+    // box was, and in the bottom corner; its white band across the middle.
+    EXPECT_EQ(px[(oy + 8) * 176 + ox + 10], c565(0x204080));
+    EXPECT_EQ(px[(oy + 78) * 176 + ox + 98], c565(0x204080));
+    EXPECT_EQ(px[(oy + 40) * 176 + ox + 50], c565(0xFFFFFF));
+
+    TVShowSplash(0, nullptr);
+    EXPECT_FALSE(view->splashShown());
+    EXPECT_TRUE(app_->isSoftKeyBarVisible());
+    uidemo::harness_run(10);
+    EXPECT_GT(card.draws, before);
+    EXPECT_EQ(px[(oy + 8) * 176 + ox + 10], c565(0xFF0000));
+
+    NqConfigSetString("browser:splashdisable", "1");
+    ASSERT_EQ(BrowserConfigGetBool("browser:splashdisable"), 1);
+    TVShowSplash(0, nullptr);
+    EXPECT_FALSE(view->splashShown());
+    EXPECT_TRUE(app_->isSoftKeyBarVisible());
+    app_->removeChild(view);
+    TVShowSplash(0, nullptr); // no page view: nothing happens
+    NqConfigAdminStop();
+}
 
 struct Picture {
     uint32_t image = 0;

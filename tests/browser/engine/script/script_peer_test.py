@@ -4,7 +4,8 @@
 Decks are compiled by kannel's wml_tester -b and served as application/vnd.wap.wmlc; script
 units are compiled by kannel's wmlsc and served as application/vnd.wap.wmlscriptc. The server
 notes every path it is asked for. Cases: a card's link to s.wmlsc#f(1,'a') runs the script,
-which sets a variable and goes to #two, whose text shows the variable; Dialogs.confirm shows its
+which sets a variable and goes to #two, whose text shows the variable (the laid-out card's words,
+`--boxes`' T words); Dialogs.confirm shows its
 dialog and the answer step's choice reaches the script; a unit whose access pragma names
 another domain ends with -16 and nothing more is fetched; a script calling WTAPublic.makeCall
 waits for the user's answer (the device dialog's `answer yes` or `answer no`) and goes on with
@@ -64,12 +65,13 @@ TYPES = {".wmlc": "application/vnd.wap.wmlc", ".wmlsc": "application/vnd.wap.wml
          "": "application/octet-stream"}
 
 
-def browse(url, steps):
+def browse(url, steps, *options):
     script = tempfile.NamedTemporaryFile("w", delete=False)
     script.write("\n".join(steps) + "\n")
     script.close()
     seen.clear()
-    p = run_browse([BROWSE, "deck", url, "--show", "--keys", script.name], f"browse deck {url}", timeout=60)
+    p = run_browse([BROWSE, "deck", url, "--show", *options, "--keys", script.name], f"browse deck {url}",
+                   timeout=60)
     os.unlink(script.name)
     asked = list(seen)
     lines = [l for l in p.stdout.splitlines() if l.startswith("T ") or l.startswith("var ")]
@@ -93,12 +95,14 @@ def main(root):
     base = server.base + "/"
 
     # The link runs f(1, 'a'): "who" is "a1", and the go shows card two with it.
-    rc, t, out, asked = browse(base + "page.wmlc", ["key soft1"])
+    rc, t, out, asked = browse(base + "page.wmlc", ["key soft1"], "--boxes")
     check("script ran", f"T script {base}s.wmlsc#f(1,'a')" in t, out)
     check("script var", "T var who a1" in t, out)
     check("script end", "T script end 0" in t, out)
     check("went to two", any(l.startswith(f"T card {base}page.wmlc#two") for l in t), out)
-    check("value substituted", "var who a1" in t, out)
+    check("value kept", "var who a1" in t, out)
+    words = [l.split(" ", 3)[3] for l in t if l.startswith("T words ") and len(l.split(" ", 3)) == 4]
+    check("value substituted in the card text", "got a1" in words, out)
     check("unit fetched", "/s.wmlsc" in asked, asked)
 
     # Dialogs.confirm: its dialog, then each answer reaches the script.
