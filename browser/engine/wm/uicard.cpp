@@ -425,6 +425,9 @@ int32_t UIContextImagesArrived(uint32_t context) {
         if (w->navZ < 0 || w->context != context) continue;
         if (i == ui->numWindows - 1) {
             w->needImages = 0;
+            // Each picture takes its waiting box as it comes, so a slow page fills in piece by
+            // piece.
+            result = DrawListRefreshImages(list_of(w), &w->doc, w->layoutWindow);
             // Once the page's last picture and sheet came, the card is laid out again in place
             // with them (its focus, scroll and values kept); until then it shows placeholders.
             const ShowCounters* c = ShowCountersOf(context);

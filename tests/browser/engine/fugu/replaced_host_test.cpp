@@ -10,6 +10,7 @@
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/fugu/reload_focused.h"
+#include "browser/engine/fugu/uiobject.h"
 #include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/span_close.h"
@@ -242,6 +243,71 @@ TEST_F(Replaced, APictureLaidOutWithoutItsLoadStartsItAfterwards) {
         }
     }
     EXPECT_EQ(ImageStartLoad(nullptr, &doc_, ptr_word(window_)), 0);
+}
+
+// Pictures that come after the layout take their waiting boxes one by one: an arrived picture
+// replaces the loading icon and its box is invalidated when it is in view; bytes that are no
+// picture mark the box broken; a picture still on its way keeps the box loading and is asked
+// for again on the next refresh, one already attached is not.
+namespace refresh {
+std::vector<int32_t> invalidated;
+void item(DrawList*, int32_t index, int32_t, int32_t invalidateOnly) {
+    if (invalidateOnly) invalidated.push_back(index);
+}
+const DrawListPainter kRecorder{item, nullptr, nullptr, nullptr, nullptr, nullptr};
+} // namespace refresh
+
+TEST_F(Replaced, PicturesArrivingLaterTakeTheirWaitingBoxes) {
+    auto b = page_of("<img src=\"late.png\" alt=\"l\"/><br/><img src=\"bad.png\" alt=\"b\"/><br/>"
+                     "<img src=\"later.png\" alt=\"m\"/><br/><img src=\"away.png\" alt=\"w\"/>",
+                     kKindImg);
+    ASSERT_EQ(b.size(), 4u);
+    std::vector<int32_t> at; // the list index of each picture box
+    for (int32_t i = 0; i < list_->count; i++) {
+        Drawable* d = DrawListLockItem(list_, i);
+        DrawListUnlockItem(list_, i);
+        if (d->type == kKindImg) at.push_back(i);
+    }
+    for (size_t n = 0; n < 4; n++) {
+        ASSERT_TRUE(item(kKindImg, n)->flags & kDrawLoading) << n;
+        ASSERT_EQ(GetImageData_(item(kKindImg, n))->iconKind, 13) << n;
+    }
+    // The view shows the first two boxes only.
+    list_->scrollY = 0;
+    list_->height = item(kKindImg, 2)->y;
+    serve("late.png", png(40, 20));
+    serve("bad.png", "no picture in these bytes");
+    serve("later.png", png(30, 10));
+    asked().clear();
+    refresh::invalidated.clear();
+    DrawListSetPainter(&refresh::kRecorder);
+    EXPECT_EQ(DrawListRefreshImages(list_, &doc_, ptr_word(window_)), 0) << "memory not low";
+    EXPECT_EQ(refresh::invalidated, (std::vector<int32_t>{at[0], at[1]})) << "in view only";
+    const struct {
+        bool decoded, loading, broken;
+        uint8_t icon;
+    } expect[] = {{true, false, false, 0},
+                  {false, false, true, 18},
+                  {true, false, false, 0},
+                  {false, true, false, 13}};
+    for (size_t n = 0; n < 4; n++) {
+        Drawable* d = item(kKindImg, n);
+        ImagePart* ip = GetImageData_(d);
+        EXPECT_EQ(ip->context != 0, expect[n].decoded) << n;
+        EXPECT_EQ((d->flags & kDrawLoading) != 0, expect[n].loading) << n;
+        EXPECT_EQ((d->flags & kDrawSuppressed) != 0, expect[n].broken) << n;
+        EXPECT_EQ(ip->iconKind, expect[n].icon) << n;
+    }
+    // The last one comes: only it is asked for and attached.
+    serve("away.png", png(8, 8));
+    asked().clear();
+    refresh::invalidated.clear();
+    EXPECT_EQ(DrawListRefreshImages(list_, &doc_, ptr_word(window_)), 0);
+    EXPECT_EQ(asked(), std::vector<std::string>{"http://h/d/away.png"});
+    EXPECT_NE(GetImageData_(item(kKindImg, 3))->context, 0u);
+    EXPECT_TRUE(refresh::invalidated.empty()) << "out of view";
+    DrawListSetPainter(nullptr);
+    EXPECT_EQ(DrawListRefreshImages(nullptr, &doc_, ptr_word(window_)), 0);
 }
 
 // A reflow sizes the same box again: the picture, its decoded instance and the label are
