@@ -12,21 +12,17 @@ the service's view is in its 40 x 30 box again. The engine's own road (browse de
 for the deck once too and ends on the first card with three history entries.
 
 usage: app_same_deck_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
-import functools
-import http.server
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
-import threading
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "display"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "display"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "support"))
 from console_model import read_png  # noqa: E402
+from page_peer import KANNEL, Server, check, deck, failures, run, run_browse  # noqa: E402
 
 BROWSE = sys.argv[1]
-KANNEL = "/usr/lib/kannel/test/wml_tester"
-failures = []
+TYPES = {".wmlc": "application/vnd.wap.wmlc", ".box": "application/x-test-box", "": "text/plain"}
 
 DECK = """<?xml version="1.0"?>
 <!DOCTYPE wml PUBLIC "-//WAPFORUM//DTD WML 1.3//EN" "http://www.wapforum.org/DTD/wml13.dtd">
@@ -39,17 +35,8 @@ and more words here again and again until the page is full of text rows</p></car
 BOX_BYTES = b"\x01\x02box bytes"  # the test service's data
 
 
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-
-
-def run(args):
-    out = subprocess.run([BROWSE] + args, capture_output=True, text=True, timeout=120)
-    check(out.returncode == 0, f"browse {' '.join(args)}: exit {out.returncode}: {out.stderr.strip()[:300]}")
-    check("AddressSanitizer" not in out.stderr and "runtime error" not in out.stderr,
-          f"browse {' '.join(args)}: sanitizer: {out.stderr[:300]}")
-    return out.stdout.splitlines()
+def browse(args):
+    return run_browse([BROWSE] + args, f"browse {' '.join(args)}").stdout.splitlines()
 
 
 def is_green(px):
@@ -68,41 +55,19 @@ def dark_rows(rows, top, bottom, width):
     return [y for y in range(top, bottom) if any(sum(rows[y][3 * x:3 * x + 3]) < 384 for x in range(width))]
 
 
-def main():
-    if not os.path.exists(KANNEL):
-        print(f"FAIL: {KANNEL} missing (./handset setup installs it)")
-        return 1
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=False)
-    work = tempfile.mkdtemp()
-    try:
-        with open(os.path.join(work, "deck.wml"), "w") as f:
-            f.write(DECK)
-        subprocess.run([KANNEL, "-b", "-f", os.path.join(work, "deck.wmlc"), os.path.join(work, "deck.wml")],
-                       check=True, capture_output=True)
-        with open(os.path.join(work, "thing.box"), "wb") as f:
-            f.write(BOX_BYTES)
-        served = []
-
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            extensions_map = {".wmlc": "application/vnd.wap.wmlc", ".box": "application/x-test-box",
-                              "": "text/plain"}
-
-            def do_GET(self):
-                served.append(self.path)
-                super().do_GET()
-
-            def log_message(self, *args):
-                pass
-
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=work))
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        url = f"http://127.0.0.1:{server.server_address[1]}/deck.wmlc"
+def body(work):
+    deck(work, "deck", DECK)
+    with open(os.path.join(work, "thing.box"), "wb") as f:
+        f.write(BOX_BYTES)
+    served = []
+    with Server(work, TYPES, served) as server:
+        url = server.base + "/deck.wmlc"
 
         # The application: away to the second card by the focused link, and back.
         keys = os.path.join(work, "keys")
         with open(keys, "w") as f:
             f.write("wait 500\nkey select\nwait 1500\nframe away\nkey select\nwait 1500\nframe back\n")
-        lines = run(["deck", url, "--app", "--out", os.path.join(work, "app.png"), "--keys", keys])
+        lines = browse(["deck", url, "--app", "--out", os.path.join(work, "app.png"), "--keys", keys])
         check(served == ["/deck.wmlc", "/thing.box"], f"the deck and its object asked once each: {served}")
         check("T plugin application/x-test-box 3" in lines, f"the object runs: {[l for l in lines if 'plugin' in l]}")
         away, back = os.path.join(work, "away.png"), os.path.join(work, "back.png")
@@ -132,19 +97,12 @@ def main():
         served.clear()
         with open(keys, "w") as f:
             f.write("key down\nkey select\nwait 500\nkey select\nwait 500\n")
-        lines = run(["deck", url, "--keys", keys])
+        lines = browse(["deck", url, "--keys", keys])
         check(served.count("/deck.wmlc") == 1, f"the deck asked once on the engine's road: {served}")
         state = [l for l in lines if l.startswith("card ") or l.startswith("history ")]
         want = ["card c", f"history 0 {url}", f"history 1 {url}#o", f"history 2 {url}#c"]
         check(state == want, f"the engine's road ends on the first card: {state}")
-        server.shutdown()
-    finally:
-        shutil.rmtree(work)
-    for f in failures:
-        print("FAIL:", f)
-    print(f"{len(failures)} failures")
-    return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(body, (KANNEL,)))
