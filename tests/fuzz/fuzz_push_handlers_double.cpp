@@ -15,9 +15,7 @@
 #include "browser/engine/framework/wapstack/wdp_address.h"
 #include "browser/engine/framework/wsp/nags.h"
 #include "browser/engine/glue/tv_glue.h"
-#include "browser/framework/apps/NqService.h"
 #include "browser/framework/memory/nq_mid.h"
-#include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/prov/wapbs/nq_wap_prov_protocol.h"
 
 namespace {
@@ -28,26 +26,6 @@ alignas(8) uint8_t gKnownProxy[8];
 alignas(8) uint8_t gEntry[8];
 
 } // namespace
-
-// The content conversion's: no resources, no registered types and no settings.
-const char* TVGetResource(int32_t) {
-    return "";
-}
-int32_t NqService::GetDevContentCount() {
-    return 0;
-}
-const char* NqService::GetDevContentName(int32_t) {
-    return nullptr;
-}
-uint32_t NqService::GetDevContentFlags(int32_t) {
-    return 0;
-}
-bool NqService::FindDevContent(const char*, int32_t*) {
-    return false;
-}
-bool NqConfigGetInt(const char*, int32_t*) {
-    return false;
-}
 
 int32_t TVAlertPushMessage(char, const char*, const char*, const char*, const char*, const char*) {
     return 0;
