@@ -9,7 +9,9 @@ wapbox alone; `stop()` ends both. `missing()` names the first box that is not in
 /cgi-bin/wap-push.cgi, trusted push initiators from 127.0.0.1), ready when the constructor
 returns. `Gateway(work, fake_smsc=PORT)` adds a fake SMSC link on that port and starts kannel's
 fakesmsc on it (one text message of its own a second to the unused smsbox; what it is sent it
-prints to WORK/smsc.out).
+prints to WORK/smsc.out). `Gateway(work, fake_smsc=PORT, smsbox=True)` also runs the smsbox with
+its HTTP interface on 127.0.0.1:13013 (sendsms and sendota) for the user `sendsms_user` with the
+password `sendsms_password` (new each run).
 
 As a program, for the benchmark scripts and the C++ tests:
   kannel_gateway.py start [--owner PID] [--port PORT] [--ppg] [--fake-smsc PORT] WORK WWW [LOG_LEVEL]
@@ -35,13 +37,15 @@ import time
 BEARERBOX = "/usr/sbin/bearerbox"
 WAPBOX = "/usr/sbin/wapbox"
 FAKESMSC = "/usr/lib/kannel/test/fakesmsc"
+SMSBOX = "/usr/sbin/smsbox"
 WAPBOX_PORT = 13002
+SENDSMS_PORT = 13013
 PPG_PORT = 18080
 PPG_URL = f"http://127.0.0.1:{PPG_PORT}/cgi-bin/wap-push.cgi"
 
 
-def missing(fake_smsc=False):
-    for tool in (BEARERBOX, WAPBOX) + ((FAKESMSC,) if fake_smsc else ()):
+def missing(fake_smsc=False, smsbox=False):
+    for tool in (BEARERBOX, WAPBOX) + ((FAKESMSC,) if fake_smsc else ()) + ((SMSBOX,) if smsbox else ()):
         if not os.access(tool, os.X_OK):
             return tool
     return None
@@ -61,11 +65,13 @@ def listening(port, tries=100):
 
 
 class Gateway:
-    def __init__(self, work, log_level=1, ppg=False, fake_smsc=None):
+    def __init__(self, work, log_level=1, ppg=False, fake_smsc=None, smsbox=False):
         self.work = work
         self.conf = os.path.join(work, "kannel.conf")
         self.ppg = ppg
-        self.wapbox = self.smsc = None
+        self.wapbox = self.smsc = self.smsbox = None
+        self.sendsms_user = "tester"
+        self.sendsms_password = secrets.token_hex(8)
         self.wapbox_runs = 0
         core_smsbox = "smsbox-port = 13001\n" if fake_smsc else ""
         smsc = (f"""
@@ -78,6 +84,19 @@ port = {fake_smsc}
 group = smsbox
 bearerbox-host = "127.0.0.1"
 """ if fake_smsc else "")
+        if fake_smsc and smsbox:
+            smsc += f"""sendsms-port = {SENDSMS_PORT}
+sendsms-interface = "127.0.0.1"
+log-file = "{work}/smsbox.log"
+log-level = {log_level}
+
+group = sendsms-user
+username = {self.sendsms_user}
+password = {self.sendsms_password}
+user-allow-ip = "127.0.0.1"
+max-messages = 10
+concatenation = true
+"""
         push = (f"""
 group = ppg
 ppg-port = {PPG_PORT}
@@ -117,6 +136,12 @@ syslog-level = none
             self.smsc = subprocess.Popen([FAKESMSC, "-H", "127.0.0.1", "-r", str(fake_smsc), "-m", "-1",
                                           "-i", "1000", "100 200 text nothing"],
                                          stdout=self._out("smsc.out"), stderr=subprocess.STDOUT)
+        if fake_smsc and smsbox:
+            self.smsbox = subprocess.Popen([SMSBOX, self.conf], stdout=self._out("sb.out"),
+                                           stderr=subprocess.STDOUT)
+            if not listening(SENDSMS_PORT):
+                self.stop()
+                raise RuntimeError(f"the smsbox does not listen; see {work}/smsbox.log")
         try:
             self.start_wapbox()
         except RuntimeError:
@@ -149,7 +174,7 @@ syslog-level = none
         self.wapbox.wait(timeout=30)
 
     def stop(self):
-        for p in (self.wapbox, self.smsc, self.bearerbox):
+        for p in (self.wapbox, self.smsbox, self.smsc, self.bearerbox):
             if p and p.poll() is None:
                 p.send_signal(signal.SIGTERM)
                 try:
