@@ -7,8 +7,13 @@ handset lists the message, its SMS layer takes it, the port-2948 push listener h
 the browser's push application, and the debug console shows "push: push
 application/vnd.wap.sic", "push: si href=HREF" and "push: si text=TEXT" with the source
 document's href and text; both messages are taken (answer 3). A push whose
-WSP PDU is cut short is dropped: the console names no second indication.
+WSP PDU is cut short is dropped: the console names no second indication. Then a client
+provisioning document (xml2wbxml's compilation, signed for the user PIN with Python's hmac as the
+operator would) in two concatenated messages, the second first: the console names the pushed
+type and "push: provisioning handed on", and the browser still answers.
 """
+import hashlib
+import hmac
 import importlib.util
 import os
 import re
@@ -39,6 +44,49 @@ SI = f"""<?xml version="1.0"?>
 """
 # Ports 2948 <- 9200 (16-bit element).
 UDH = bytes.fromhex("05040B8423F0")
+SETTINGS = """<?xml version="1.0"?>
+<!DOCTYPE wap-provisioningdoc PUBLIC "-//WAPFORUM//DTD PROV 1.0//EN" "http://www.wapforum.org/DTD/prov.dtd">
+<wap-provisioningdoc version="1.0">
+<characteristic type="PXLOGICAL">
+  <parm name="PROXY-ID" value="170.187.51.3"/>
+  <parm name="NAME" value="Operator"/>
+  <characteristic type="PXPHYSICAL">
+    <parm name="PHYSICAL-PROXY-ID" value="PROXY 1"/>
+    <parm name="PXADDR" value="170.187.51.3"/>
+    <parm name="PXADDRTYPE" value="IPV4"/>
+    <parm name="TO-NAPID" value="BOOTNAP"/>
+  </characteristic>
+</characteristic>
+<characteristic type="NAPDEF">
+  <parm name="NAPID" value="BOOTNAP"/>
+  <parm name="NAME" value="Operator GPRS"/>
+  <parm name="BEARER" value="GSM-GPRS"/>
+  <parm name="NAP-ADDRESS" value="internet"/>
+  <parm name="NAP-ADDRTYPE" value="APN"/>
+</characteristic>
+</wap-provisioningdoc>
+"""
+
+
+def compile_xml(text, work, name):
+    with open(os.path.join(work, name + ".xml"), "w") as f:
+        f.write(text)
+    subprocess.run(["xml2wbxml", "-o", os.path.join(work, name + ".wbxml"),
+                    os.path.join(work, name + ".xml")], check=True, capture_output=True)
+    return open(os.path.join(work, name + ".wbxml"), "rb").read()
+
+
+def provisioning_messages(wbxml):
+    """The signed document as a connectionless push (content type 0x36 with SEC=1 and the MAC,
+    no application id: the browser's) cut into concatenated messages of at most 128 bytes."""
+    mac = hmac.new(b"1234", wbxml, hashlib.sha1).hexdigest().upper().encode()
+    value = b"\xB6\x91\x81\x92" + mac + b"\x00"
+    content_type = b"\x1F" + bytes([len(value)]) + value
+    pdu = bytes([0x02, 0x06, len(content_type)]) + content_type + wbxml
+    parts = [pdu[i:i + 128] for i in range(0, len(pdu), 128)]
+    return [sms.make_deliver("4915550199", data=part,
+                             udh=UDH + bytes([0x00, 0x03, 0x42, len(parts), k + 1]))
+            for k, part in enumerate(parts)]
 
 
 def push_pdu(wbxml):
@@ -54,13 +102,14 @@ def main():
         return 77
     work = tempfile.mkdtemp(prefix="push-boot-")
     try:
-        with open(os.path.join(work, "si.xml"), "w") as f:
-            f.write(SI)
-        subprocess.run(["xml2wbxml", "-o", os.path.join(work, "si.wbxml"), os.path.join(work, "si.xml")],
-                       check=True, capture_output=True)
-        wbxml = open(os.path.join(work, "si.wbxml"), "rb").read()
+        wbxml = compile_xml(SI, work, "si")
+        settings = compile_xml(SETTINGS, work, "settings")
     finally:
         shutil.rmtree(work, ignore_errors=True)
+    provisioning = provisioning_messages(settings)
+    if len(provisioning) < 2:
+        print("FAIL: the provisioning document fits one message: no concatenation to test")
+        return 1
     pdu = push_pdu(wbxml)
     if len(UDH) + 1 + len(pdu) > 140:
         print(f"FAIL: the push takes {len(pdu)} bytes, more than one message holds")
@@ -116,6 +165,29 @@ def main():
                 failure = "the console does not name the pushed type"
             elif sum(1 for line in lines if line.startswith("push: si href=")) != 1:
                 failure = "the cut push was not dropped"
+        if not failure:
+            at = len(open(h.logpath, "rb").read())
+            for k in reversed(range(len(provisioning))):
+                got = h.control("modem sms " + provisioning[k])
+                transcript.append(f"modem sms (provisioning {k + 1}) -> {got}")
+                if not got.startswith("ok "):
+                    failure = f"the modem did not take provisioning message {k + 1}: {got}"
+                    break
+                time.sleep(1)
+        if not failure:
+            if not h.wait_log(b"push: provisioning handed on", 90):
+                failure = "the provisioning document did not reach the provisioning processing"
+            else:
+                log = open(h.logpath, "rb").read()[at:].decode(errors="replace")
+                lines = ["push: " + line.strip() for line in re.findall(r"push: ([^\r\n]*)", log)]
+                transcript.extend(lines)
+                if "push: push application/vnd.wap.connectivity-wbxml" not in lines:
+                    failure = "the console does not name the provisioning document's type"
+        if not failure:
+            state = h.control("browser state")
+            transcript.append("browser state -> " + state)
+            if not state.startswith("ok started yes"):
+                failure = "the browser does not answer after the provisioning push"
     finally:
         h.stop(failure)
     return verdict("push_boot_test", failure, transcript)
