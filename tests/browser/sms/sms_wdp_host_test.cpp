@@ -73,8 +73,8 @@ class Application : public NqNetPushCollector {
         for (int32_t id : {int32_t(kHeaderCharset), 121 /* sec */, 120 /* mac */}) {
             text = nullptr;
             if (MimeHeaderGetString(headers, id, &text) > 0 && text)
-                g.params += std::string(g.params.empty() ? "" : ";") + MimeHeaderIdToName(id) +
-                            "=" + text;
+                g.params +=
+                    std::string(g.params.empty() ? "" : ";") + MimeHeaderIdToName(id) + "=" + text;
             MimeHeaderFreeString(text);
         }
         if (NqMID* raw = MimeHeaderGetRaw(headers, "X-Test")) {
@@ -403,7 +403,10 @@ TEST_F(SmsWdp, AConnectionlessPushKeepsItsContentTypeParameters) {
         {"a charset by number", bytes({3, 0xAE, 0x81, 0xEA}), "application/vnd.wap.sic",
          "charset=utf-8"},
         {"a text type and a text parameter",
-         bytes({19}) + std::string("text/vnd.wap.si\0", 16) + std::string("\x91" "0\0", 3),
+         bytes({19}) + std::string("text/vnd.wap.si\0", 16) +
+             std::string("\x91"
+                         "0\0",
+                         3),
          "text/vnd.wap.si", "sec=0"},
         {"no parameters", bytes({0xAE}), "application/vnd.wap.sic", ""},
     };
