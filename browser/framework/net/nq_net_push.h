@@ -110,8 +110,7 @@ class NqNetPushCollector : public NqNetPush {
 };
 
 // The session-initiation listener ("x-wap-application:push.sia", id 1) of the push service,
-// while the service runs (nil otherwise). The image names it to its link, which keeps the push
-// service's init objects with it.
+// while the service runs (nil otherwise).
 NqNetPushCollector* NqNetPushSessionInitListener();
 
 // A connectionless push (a WSP push PDU: transaction id, type 0x06, headers length, content type

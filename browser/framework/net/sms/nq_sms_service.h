@@ -40,9 +40,6 @@ private:
 // Starts the service (the fragment store, its partial messages back on the pending list);
 // answers the most fragments a message may hold (255 unless set lower).
 uint16_t NqSMSOpen();
-// Whether the service's init object (level 2010) opened it. The image names this function to its
-// link, so that the init object, which nothing else refers to, is linked and runs.
-bool NqSMSServiceStarted();
 void NqSMSClose();
 bool NqSMSReady();
 

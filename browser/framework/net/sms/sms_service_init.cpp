@@ -24,7 +24,6 @@ class SMSService : public NqInitObject {
         NetGSMSMSListenersStop();
         NqSMSClose();
     }
-    bool opened() const { return fOpened; }
 
   private:
     bool fOpened = false;
@@ -33,7 +32,3 @@ class SMSService : public NqInitObject {
 SMSService g_service;
 
 } // namespace
-
-bool NqSMSServiceStarted() {
-    return g_service.opened();
-}
