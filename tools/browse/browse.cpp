@@ -39,6 +39,7 @@ const char kUsage[] =
     "       browse prov [--root DIR] --script FILE [--fail-after-writes K]\n"
     "       browse prov push [--root DIR] [--agent] [--pin PIN]... [--answer yes|no]\n"
     "                        [--fail-after-writes K] --content-type TYPE FILE\n"
+    "       browse prov push [--root DIR] [--pin PIN]... [--answer yes|no] --sms HEX...\n"
     "       browse wmls UNIT.wmlsc FUNCTION [ARG...] [--budget N] [--slices N]\n"
     "                   [--var NAME=VALUE]... [--answer TEXT]...\n"
     "       browse image [--sniff] [--scale 1|2|4|8] [--frame N] FILE --out OUT.pam\n"

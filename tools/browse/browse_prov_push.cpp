@@ -1,9 +1,13 @@
 // browse prov push: a client provisioning document through the push listener of the WAP
 // provisioning protocol as a pushed document, on a fake clock; a "provagent" service of the
 // tool prints every UI request and answers the questions from the command line. With --agent
-// the provisioning agent's application shows them instead (browse_prov_agent.cpp).
+// the provisioning agent's application shows them instead (browse_prov_agent.cpp). With --sms
+// the document comes as received short messages (SMS-DELIVER PDUs in hex) through the SMS
+// service and its port-2948 push listener, the connectionless push reader and the push
+// application that takes it, as a pushed document reaches the handset over SMS.
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +23,10 @@
 #include "browser/framework/event/nq_sys_events.h"
 #include "browser/framework/event/nq_timer.h"
 #include "browser/framework/memory/nq_mid.h"
+#include "browser/engine/framework/net/nq_gsm_sms.h"
+#include "browser/engine/framework/net/nq_sms.h"
 #include "browser/framework/net/nq_net_push.h"
+#include "browser/framework/net/sms/nq_sms_service.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/prov/param/nq_prov_session.h"
 #include "browser/framework/prov/param/nq_prov_ui_event.h"
@@ -88,6 +95,20 @@ bool read_file(const char* path, std::string* out) {
     return ok;
 }
 
+// "0791..." as bytes.
+bool parse_hex(const char* text, std::vector<uint8_t>* out) {
+    size_t n = strlen(text);
+    if (!n || n % 2) return false;
+    for (size_t i = 0; i < n; i += 2) {
+        char pair[3] = {text[i], text[i + 1], 0};
+        char* end = nullptr;
+        unsigned long v = strtoul(pair, &end, 16);
+        if (*end || !isxdigit(uint8_t(pair[0])) || !isxdigit(uint8_t(pair[1]))) return false;
+        out->push_back(uint8_t(v));
+    }
+    return true;
+}
+
 // Runs the queue and the clock until nothing is due and no bootstrap is left.
 void settle() {
     for (int32_t rounds = 0; rounds < 100000; rounds++) {
@@ -124,7 +145,17 @@ int browse_prov_push(int argc, char** argv) {
     const char* file = nullptr;
     int32_t writes = -1;
     bool withAgent = false;
+    std::vector<std::vector<uint8_t>> sms;
     for (int i = 3; i < argc; i++) {
+        if (!strcmp(argv[i], "--sms") && i + 1 < argc) {
+            std::vector<uint8_t> pdu;
+            if (!parse_hex(argv[++i], &pdu) || pdu.size() > 200) {
+                fprintf(stderr, "browse: --sms takes an SMS-DELIVER PDU in hex, not %s\n", argv[i]);
+                return 2;
+            }
+            sms.push_back(pdu);
+            continue;
+        }
         if (!strcmp(argv[i], "--fail-after-writes") && i + 1 < argc) {
             char* end = nullptr;
             long k = strtol(argv[++i], &end, 10);
@@ -150,18 +181,22 @@ int browse_prov_push(int argc, char** argv) {
             file = argv[i];
         } else {
             fprintf(stderr, "browse: prov push takes [--root DIR] [--agent] [--pin PIN]... "
-                            "[--answer yes|no] [--fail-after-writes K] --content-type TYPE "
-                            "FILE, not %s\n",
+                            "[--answer yes|no] [--fail-after-writes K] (--content-type TYPE "
+                            "FILE | --sms HEX...), not %s\n",
                     argv[i]);
             return 2;
         }
     }
-    if (!type || !file) {
-        fputs("browse: prov push needs --content-type TYPE and FILE\n", stderr);
+    if (!sms.empty() && (type || file || withAgent)) {
+        fputs("browse: prov push --sms takes no --content-type, FILE or --agent\n", stderr);
+        return 2;
+    }
+    if (sms.empty() && (!type || !file)) {
+        fputs("browse: prov push needs --content-type TYPE and FILE, or --sms HEX...\n", stderr);
         return 2;
     }
     std::string bytes;
-    if (!read_file(file, &bytes) || bytes.empty() || bytes.size() > 65535) {
+    if (sms.empty() && (!read_file(file, &bytes) || bytes.empty() || bytes.size() > 65535)) {
         fprintf(stderr, "browse: cannot read %s (or it is empty or over 65535 bytes)\n", file);
         return 2;
     }
@@ -188,10 +223,30 @@ int browse_prov_push(int argc, char** argv) {
     NqWapProvPushStart();
     if (!NqService::IsRegistered("provagent")) NqService::RegisterProc("provagent", &agent);
 
-    browse_prov_dispatch(type, bytes);
+    if (sms.empty()) {
+        browse_prov_dispatch(type, bytes);
+    } else {
+        // The SMS service with its listeners as the network starts them, and the browser's push
+        // application, which hands a provisioning document on to the protocol.
+        NqSMSOpen();
+        NetGSMSMSListenersStart();
+        browse_push_print_start();
+        for (const std::vector<uint8_t>& pdu : sms) {
+            int32_t taken = NqSMSReceive(0, pdu.data(), int32_t(pdu.size()), 0);
+            printf("sms %d\n", int(taken));
+            fflush(stdout);
+            while (NqEvent_DispatchOne()) {
+            }
+        }
+    }
     settle();
     printf("result %s\n", gAnswers.result.empty() ? "none" : gAnswers.result.c_str());
     fflush(stdout);
+    if (!sms.empty()) {
+        browse_push_print_stop();
+        NetGSMSMSListenersStop();
+        NqSMSClose();
+    }
 
     NqWapProvPushStop();
     NqWapBS_Stop();

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_thread.h"
 #include "browser/framework/event/nq_event.h"
@@ -143,6 +144,23 @@ NqNetProxy* NqNetProxy::GetForPort(uint32_t port, const char* host) {
     snprintf(id, sizeof id, "%u", port);
     return GetForHost(id, nullptr, port, host);
 }
+
+void NqNetProxy::ModuleStart() {
+    Locked lock;
+    g_wrappers = nullptr;
+}
+
+namespace {
+
+class ProxyModuleInit : public NqInitObject {
+  public:
+    ProxyModuleInit() : NqInitObject(kProxy) {}
+    void Init() override { NqNetProxy::ModuleStart(); }
+};
+
+ProxyModuleInit g_proxy_module_init;
+
+} // namespace
 
 int32_t NqNetProxy::WrapperCount() {
     Locked lock;

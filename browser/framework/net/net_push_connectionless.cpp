@@ -9,6 +9,7 @@
 #include "browser/engine/framework/wapstack/wdp/wap_cl_layers.h"
 #include "browser/engine/framework/wapstack/wdp_address.h"
 #include "browser/engine/framework/wapstack/wsp/wsp_content_types.h"
+#include "browser/engine/framework/wsp/wsp_headers.h"
 #include "browser/engine/framework/wsphttp/wsp_convert.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/memory/nq_heap.h"
@@ -83,7 +84,7 @@ bool integer_value(const uint8_t* v, int32_t n, uint32_t* out) {
     return true;
 }
 
-// The media type of a Content-Type value (parameters are not read).
+// The media type of a Content-Type value (without its parameters).
 bool content_type(const uint8_t* v, int32_t n, char* out, int32_t room) {
     if (n < 1) return false;
     const uint8_t* media = v;
@@ -208,7 +209,13 @@ int32_t dispatch_pdu(const uint8_t* pdu, const WapClPdu& parsed, NqNetProxyInsta
     for (const Field& f : kFields)
         while (MimeHeaderRemove(headers, f.id)) {
         }
-    MimeHeaderSetString(headers, kHeaderContentType, type);
+    // The type with its parameters (a provisioning document's SEC and MAC, a charset): the
+    // content handlers read them from the list.
+    char full[512];
+    int32_t n = WspMediaTypeToText(pdu + parsed.contentType, parsed.contentTypeLength, full,
+                                   int32_t(sizeof full));
+    MimeHeaderSetString(headers, kHeaderContentType,
+                        n > 0 && n < int32_t(sizeof full) ? full : type);
     Reader r{pdu, parsed.headers, parsed.headers + parsed.headersLength};
     while (r.at < r.end)
         if (!read_header(r, headers)) {

@@ -27,6 +27,10 @@ class NqNetProxy : public NqRefCnt {
     // The proxy id a type names ("w2", "w4", ...), nil for an unknown type (reported).
     static const char* TypeProxyID(int32_t type);
     static int32_t WrapperCount();
+    // The module's start (its init object, level 2002): the wrapper list begins empty. Wrappers
+    // still listed belong to an earlier run of the suite, whose heap is gone by now; they are
+    // forgotten, never walked again.
+    static void ModuleStart();
 
     bool addListener(uint32_t sink); // false when all five slots are taken
     void removeListener(uint32_t sink);

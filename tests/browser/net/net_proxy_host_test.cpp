@@ -65,6 +65,28 @@ TEST_F(NetProxy, TwoFindsOfOneProxyAnswerOneWrapperWithTwoReferences) {
     EXPECT_EQ(new_asserts(), 0u) << DevAssertLast().expression;
 }
 
+// The module's start forgets the wrappers of an earlier run: a find makes a new wrapper, and the
+// forgotten one's release leaves the new one listed.
+TEST_F(NetProxy, TheModulesStartForgetsTheWrappersOfAnEarlierRun) {
+    NqNetProxy* earlier = NqNetProxy::GetByType(0, "p7");
+    ASSERT_NE(earlier, nullptr);
+    EXPECT_EQ(NqNetProxy::WrapperCount(), 1);
+    NqNetProxy::ModuleStart();
+    EXPECT_EQ(NqNetProxy::WrapperCount(), 0);
+    NqNetProxy* now = NqNetProxy::GetByType(0, "p7");
+    ASSERT_NE(now, nullptr);
+    EXPECT_NE(now, earlier);
+    EXPECT_EQ(now->instance(), earlier->instance());
+    EXPECT_EQ(NqNetProxy::WrapperCount(), 1);
+    earlier->Release();
+    EXPECT_EQ(NqNetProxy::WrapperCount(), 1);
+    EXPECT_EQ(NqNetProxy::GetByName("w2", "p7"), now);
+    now->Release();
+    now->Release();
+    EXPECT_EQ(NqNetProxy::WrapperCount(), 0);
+    EXPECT_EQ(new_asserts(), 0u) << DevAssertLast().expression;
+}
+
 // Each finder answers the proxy that the selection gives for the finder's criteria.
 TEST_F(NetProxy, FindersAskTheRequestLayerWithTheirCriteria) {
     struct {

@@ -6,27 +6,23 @@ SLC and pushes them connectionless to UDP port 2948, where browse prints what th
 application decoded. The SI's text and href and the SL's href must equal the source documents.
 Usage: push_kannel_ppg_test.py BROWSE"""
 import datetime
+import importlib.util
 import os
 import re
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
-import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+spec = importlib.util.spec_from_file_location("kannel_gateway", os.path.join(HERE, "..", "..", "support",
+                                                                             "kannel_gateway.py"))
+kannel = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(kannel)
 
 SKIP = 77
-TOOLS = ["/usr/sbin/bearerbox", "/usr/sbin/wapbox", "/usr/lib/kannel/test/test_ppg"]
+TOOLS = [kannel.BEARERBOX, kannel.WAPBOX, "/usr/lib/kannel/test/test_ppg"]
 SAMPLES = "/usr/lib/kannel/test"
-
-
-def listening(port, tries=100):
-    for _ in range(tries):
-        with socket.socket() as s:
-            if s.connect_ex(("127.0.0.1", port)) == 0:
-                return True
-        time.sleep(0.1)
-    return False
 
 
 def main():
@@ -39,19 +35,9 @@ def main():
         print("skipped: no loopback of our own")
         return SKIP
     d = tempfile.mkdtemp(prefix="push-ppg-")
-    procs = []
+    gateway = None
+    listener = None
     try:
-        with open(d + "/kannel.conf", "w") as f:
-            f.write(
-                "group = core\nadmin-port = 13000\nadmin-password = secret\n"
-                "wapbox-port = 13002\nwdp-interface-name = \"127.0.0.1\"\n"
-                "box-allow-ip = \"127.0.0.1\"\n"
-                f"log-file = \"{d}/bearerbox.log\"\nlog-level = 1\n\n"
-                "group = ppg\nppg-port = 18080\nppg-url = /cgi-bin/wap-push.cgi\n"
-                "concurrent-pushes = 10\nusers = 10\ntrusted-pi = true\n"
-                "ppg-allow-ip = \"127.0.0.1\"\n\n"
-                "group = wapbox\nbearerbox-host = \"127.0.0.1\"\n"
-                f"log-file = \"{d}/wapbox.log\"\nlog-level = 1\nsyslog-level = none\n")
         # The PAP document of the package with the handset's address.
         pap = open(SAMPLES + "/iptestppg.txt").read()
         pap = re.sub(r"WAPPUSH=[0-9.]+/TYPE=IPv4", "WAPPUSH=127.0.0.1/TYPE=IPv4", pap)
@@ -69,19 +55,10 @@ def main():
         sl = open(SAMPLES + "/sl.txt").read()
         sl_href = re.search(r'href="([^"]*)"', sl).group(1)
 
-        def spawn(argv, name):
-            out = open(f"{d}/{name}.out", "w")
-            p = subprocess.Popen(argv, stdout=out, stderr=subprocess.STDOUT)
-            procs.append(p)
-            return p
-
-        spawn(["/usr/sbin/bearerbox", d + "/kannel.conf"], "bb")
-        if not listening(13002):
-            print("FAIL: the bearerbox does not listen for the wapbox")
-            return 1
-        spawn(["/usr/sbin/wapbox", d + "/kannel.conf"], "wb")
-        if not listening(18080):
-            print("FAIL: the push proxy gateway does not listen")
+        try:
+            gateway = kannel.Gateway(d, ppg=True)
+        except RuntimeError as e:
+            print(f"FAIL: {e}")
             return 1
         listener = subprocess.Popen([browse, "push-listen", "--port", "2948", "--count", "2",
                                      "--seconds", "30"], stdout=subprocess.PIPE, text=True)
@@ -89,7 +66,7 @@ def main():
         if not first.startswith("listening"):
             print("FAIL: browse push-listen did not start: " + first)
             return 1
-        url = "http://127.0.0.1:18080/cgi-bin/wap-push.cgi"
+        url = kannel.PPG_URL
         for kind, doc in (("si", "/si.txt"), ("sl", "/sl.txt")):
             with open(d + "/ppg.out", "a") as log:
                 rc = subprocess.call([TOOLS[2], "-c", kind, url, d + doc if kind == "si"
@@ -130,12 +107,11 @@ def main():
         print("ok")
         return 0
     finally:
-        for p in reversed(procs):
-            p.terminate()
-            try:
-                p.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                p.kill()
+        if listener and listener.poll() is None:
+            listener.kill()
+            listener.wait()
+        if gateway:
+            gateway.stop()
         shutil.rmtree(d, ignore_errors=True)
 
 

@@ -54,6 +54,7 @@ int32_t receive(const std::string& pdu) {
 // A push application that keeps each whole push it is given.
 struct Got {
     std::string type, appId, test, data;
+    std::string params; // "charset=...;sec=...;mac=..." of those the content type carried
     uint32_t pushID;
     WdpAddress from;
 };
@@ -69,6 +70,13 @@ class Application : public NqNetPushCollector {
         MimeHeaderGetString(headers, kHeaderXWapApplicationId, &text);
         g.appId = text ? text : "";
         MimeHeaderFreeString(text);
+        for (int32_t id : {int32_t(kHeaderCharset), 121 /* sec */, 120 /* mac */}) {
+            text = nullptr;
+            if (MimeHeaderGetString(headers, id, &text) > 0 && text)
+                g.params +=
+                    std::string(g.params.empty() ? "" : ";") + MimeHeaderIdToName(id) + "=" + text;
+            MimeHeaderFreeString(text);
+        }
         if (NqMID* raw = MimeHeaderGetRaw(headers, "X-Test")) {
             g.test = static_cast<const char*>(NqMidLock(raw));
             NqMidUnlock(raw);
@@ -379,6 +387,45 @@ TEST_F(SmsWdp, ConnectionlessPushesThatDoNotReadAreDropped) {
 } // namespace
 
 namespace {
+
+// The content type's parameters reach the application with the type: a signed provisioning
+// document's SEC and MAC (as kannel's OTA push sends them), a charset by number and by name.
+TEST_F(SmsWdp, AConnectionlessPushKeepsItsContentTypeParameters) {
+    WdpAddress from = gsm("4915550199", 9200);
+    struct {
+        const char* name;
+        std::string contentType;
+        const char* type;
+        const char* params;
+    } cases[] = {
+        {"SEC and MAC", bytes({9, 0xB6, 0x91, 0x81, 0x92}) + std::string("0123\0", 5),
+         "application/vnd.wap.connectivity-wbxml", "sec=1;mac=0123"},
+        {"a charset by number", bytes({3, 0xAE, 0x81, 0xEA}), "application/vnd.wap.sic",
+         "charset=utf-8"},
+        {"a text type and a text parameter",
+         bytes({19}) + std::string("text/vnd.wap.si\0", 16) +
+             std::string("\x91"
+                         "0\0",
+                         3),
+         "text/vnd.wap.si", "sec=0"},
+        {"no parameters", bytes({0xAE}), "application/vnd.wap.sic", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app_->got.clear();
+        // Application id 4 after the content type.
+        std::string pdu = bytes({1, 6, int(c.contentType.size() + 2)}) + c.contentType +
+                          bytes({0xAF, 0x84}) + "x";
+        EXPECT_EQ(PushHandleConnectionless(reinterpret_cast<const uint8_t*>(pdu.data()),
+                                           int32_t(pdu.size()), &from),
+                  NqNetPush::kAckPending);
+        drain();
+        ASSERT_EQ(app_->got.size(), 1u);
+        EXPECT_EQ(app_->got[0].type, c.type);
+        EXPECT_EQ(app_->got[0].params, c.params);
+        EXPECT_EQ(app_->got[0].data, "x");
+    }
+}
 
 TEST_F(SmsWdp, TheDuplicateFilterIsSweptEveryTenMinutesWhileItHoldsAnything) {
     auto later = [&](uint32_t ms) {

@@ -1,17 +1,19 @@
-// The WAP stack's bottom against a real gateway: kannel's bearerbox and wapbox on 127.0.0.1
-// (in the test's own network namespace) with a Python origin serving a WML deck. A
-// connectionless Get (WspUnitGetReq) goes out through a connectionless stack on local port 8502
-// and the IP adapter's device channel; the gateway's Reply comes back through the adapter to
-// the stack: same transaction id, status 200, the deck compiled to WMLC by the gateway. And a
-// push over SMS: the gateway's push proxy (driven by kannel's test_ppg) sends a long SI through a
-// fake SMSC (kannel's fakesmsc); the three concatenated, port-addressed messages it printed are
-// handed to the SMS adapter in the order 3, 1, 2 and reach the push-only stack once; as SMS
-// through the SMS service they reach the stack, or without the stack the push application.
+// The WAP stack's bottom against a real gateway: kannel's bearerbox and wapbox on 127.0.0.1 (in
+// the test's own network namespace, started by tests/support/kannel_gateway.py) with a Python
+// origin serving a WML deck. A connectionless Get (WspUnitGetReq) goes out through a
+// connectionless stack on local port 8502 and the IP adapter's device channel; the gateway's
+// Reply comes back through the adapter to the stack: same transaction id, status 200, the deck
+// compiled to WMLC by the gateway. And a push over SMS: the gateway's push proxy (driven by
+// kannel's test_ppg) sends a long SI through a fake SMSC (kannel's fakesmsc); the three
+// concatenated, port-addressed messages it printed are handed to the SMS adapter in the order 3,
+// 1, 2 and reach the push-only stack once; as SMS through the SMS service they reach the stack,
+// or without the stack the push application.
 #include "tests/browser/wapstack/wap_fixture.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,27 +59,10 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& out) {
     return pid;
 }
 
-// Waits (a bounded number of tries) until something listens on the TCP port of 127.0.0.1.
-bool listening(uint16_t port) {
-    for (int32_t i = 0; i < 100; i++) {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(port);
-        bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        close(fd);
-        if (ok) return true;
-        usleep(100 * 1000);
-    }
-    return false;
-}
-
-void stop(pid_t pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+// Runs a command of the shared kannel set-up (tests/support/kannel_gateway.py) and gives its exit
+// status; its output goes to the test's log.
+int gateway_command(const std::string& args) {
+    return system(("python3 " KANNEL_GATEWAY_SCRIPT " " + args).c_str());
 }
 
 class KannelPeer : public WapStack {
@@ -91,64 +76,39 @@ class KannelPeer : public WapStack {
         char dir[] = "/tmp/wap-kannel-XXXXXX";
         ASSERT_TRUE(mkdtemp(dir));
         dir_ = dir;
-        std::ofstream(dir_ + "/kannel.conf")
-            << "group = core\nadmin-port = 13000\nadmin-password = secret\nwapbox-port = 13002\n"
-               "smsbox-port = 13001\n"
-               "wdp-interface-name = \"127.0.0.1\"\nbox-allow-ip = \"127.0.0.1\"\n"
-               "log-file = \""
-            << dir_
-            << "/bearerbox.log\"\nlog-level = 1\n\n"
-               "group = smsc\nsmsc = fake\nsmsc-id = fake\nhost = 127.0.0.1\nport = 10000\n\n"
-               "group = smsbox\nbearerbox-host = \"127.0.0.1\"\n\n"
-               "group = ppg\nppg-port = 18080\nppg-url = /cgi-bin/wap-push.cgi\n"
-               "concurrent-pushes = 10\nusers = 10\ntrusted-pi = true\nppg-allow-ip = "
-               "\"127.0.0.1\"\n\n"
-               "group = wapbox\nbearerbox-host = \"127.0.0.1\"\nlog-file = \""
-            << dir_ << "/wapbox.log\"\nlog-level = 1\nsyslog-level = none\n";
-        std::ofstream(dir_ + "/deck.wml")
+        ASSERT_EQ(mkdir((dir_ + "/www").c_str(), 0755), 0);
+        std::ofstream(dir_ + "/www/deck.wml")
             << "<?xml version=\"1.0\"?>\n<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.1//EN\" "
                "\"http://www.wapforum.org/DTD/wml_1.1.xml\">\n"
                "<wml><card id=\"a\" title=\"Peer\"><p>Hello from the origin</p></card></wml>\n";
         // A deck of about 5 KB: its WMLC needs more than one packet.
-        std::ofstream big(dir_ + "/big.wml");
+        std::ofstream big(dir_ + "/www/big.wml");
         big << "<?xml version=\"1.0\"?>\n<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.1//EN\" "
                "\"http://www.wapforum.org/DTD/wml_1.1.xml\">\n<wml><card id=\"a\" title=\"Big\">";
         for (int32_t i = 0; i < 100; i++)
             big << "<p>Line " << i << " of the long deck, say it.</p>";
         big << "<p>The end</p></card></wml>\n";
         big.close();
-        std::ofstream(dir_ + "/origin.py")
-            << "import http.server, os, sys\n"
-               "class H(http.server.SimpleHTTPRequestHandler):\n"
-               "    extensions_map = {'.wml': 'text/vnd.wap.wml', '': 'application/octet-stream'}\n"
-               "    def log_message(self, *a): pass\n"
-               "os.chdir(sys.argv[2])\n"
-               "http.server.ThreadingHTTPServer(('127.0.0.1', int(sys.argv[1])), "
-               "H).serve_forever()\n";
-        origin_ =
-            spawn({"/usr/bin/python3", dir_ + "/origin.py", "8080", dir_}, dir_ + "/origin.out");
-        bearerbox_ = spawn({"/usr/sbin/bearerbox", dir_ + "/kannel.conf"}, dir_ + "/bb.out");
+        // The origin on 8080 serving www/, the bearerbox with the fake SMSC on 10000 (kannel's
+        // fakesmsc printing what it is sent to smsc.out), the wapbox with its push proxy on
+        // 18080; all up when the command returns, ended with this process at the latest.
+        ASSERT_EQ(gateway_command("start --owner " + std::to_string(getpid()) +
+                                  " --port 8080 --ppg --fake-smsc 10000 " + dir_ + " " + dir_ +
+                                  "/www > " + dir_ + "/origin.port"),
+                  0)
+            << "the gateway did not start";
+        started_ = true;
         WapStack::SetUp();
-        // The wapbox connects once, so the bearerbox must listen for it first.
-        ASSERT_TRUE(listening(13002)) << "the bearerbox does not listen for the wapbox";
-        ASSERT_TRUE(listening(8080)) << "the origin does not listen";
-        ASSERT_TRUE(listening(10000)) << "the bearerbox does not listen for the SMSC";
-        // The fake SMSC sends one message of its own and prints what it is sent.
-        smsc_ = spawn({kFakeSmsc, "-H", "127.0.0.1", "-r", "10000", "-m", "-1", "-i", "1000",
-                       "100 200 text nothing"},
-                      dir_ + "/smsc.out");
-        wapbox_ = spawn({"/usr/sbin/wapbox", dir_ + "/kannel.conf"}, dir_ + "/wb.out");
     }
     void TearDown() override {
         if (dir_.empty()) return;
-        WapStack::TearDown();
-        stop(wapbox_);
-        stop(smsc_);
-        stop(bearerbox_);
-        stop(origin_);
+        if (started_) {
+            WapStack::TearDown();
+            EXPECT_EQ(gateway_command("stop " + dir_), 0);
+        }
         if (HasFailure()) {
             for (const char* log : {"/bearerbox.log", "/wapbox.log", "/wb.out", "/wb2.out",
-                                    "/bb.out", "/smsc.out", "/ppg.out"}) {
+                                    "/bb.out", "/smsc.out", "/ppg.out", "/gateway.log"}) {
                 std::ifstream f(dir_ + log);
                 std::string text((std::istreambuf_iterator<char>(f)), {});
                 printf("--- %s\n%s\n", log, text.c_str());
@@ -156,8 +116,10 @@ class KannelPeer : public WapStack {
         }
         system(("rm -rf " + dir_).c_str());
     }
+    // The new wapbox runs when this returns.
+    bool restart_wapbox() { return gateway_command("restart-wapbox " + dir_) == 0; }
     std::string dir_;
-    pid_t origin_ = -1, bearerbox_ = -1, wapbox_ = -1, smsc_ = -1;
+    bool started_ = false;
 };
 
 TEST_F(KannelPeer, ConnectionlessGetIsAnsweredThroughTheAdapter) {
@@ -631,8 +593,7 @@ TEST_F(KannelPeer, AWapboxRestartAndTidsGoingBackMidSession) {
     uint8_t ended = 0;
     EXPECT_NE(session_get(wsp, "deck.wml", &ended).find("Hello from the origin"),
               std::string::npos);
-    stop(wapbox_);
-    wapbox_ = spawn({"/usr/sbin/wapbox", dir_ + "/kannel.conf"}, dir_ + "/wb2.out");
+    ASSERT_TRUE(restart_wapbox()) << "the wapbox did not restart";
     ASSERT_TRUE(gateway_ready(adapter(kGprs))) << "the new wapbox does not answer";
     std::string body = session_get(wsp, "deck.wml", &ended);
     std::string events = "ended " + std::to_string(ended) + ", body " + std::to_string(body.size());

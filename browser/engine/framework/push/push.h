@@ -47,6 +47,7 @@ NqMID* PushHrefResolve(MimeHeaderList* headers, const char* href);
 // ("push TYPE") and the lines of what it decoded to, and the verdict. Null: nobody.
 using PushObserver = void (*)(const char* line);
 void PushSetObserver(PushObserver observer);
+bool PushObserving();
 void PushObserve(const char* format, ...);
 
 // The time used for an indication's expiry (seconds since 1970, UTC); 0 means the clock is not

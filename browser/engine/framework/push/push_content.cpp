@@ -369,6 +369,10 @@ void PushSetObserver(PushObserver observer) {
     g_observer = observer;
 }
 
+bool PushObserving() {
+    return g_observer != nullptr;
+}
+
 void PushObserve(const char* format, ...) {
     if (!g_observer) return;
     char line[kPushTextMax + 64];

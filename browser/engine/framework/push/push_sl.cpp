@@ -253,6 +253,7 @@ int32_t PushHandleSl(MimeHeaderList* headers, NqMID* content, NqMID* extra, bool
 
 void PushModuleStart() {
     SlQueueStart();
+    PushConsoleStart();
 }
 
 void PushModuleStop() {
