@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Writes seeds of fuzz_wtp_pdu, fuzz_wsp_headers and fuzz_wsp_reply from kannel's WAP gateway:
-inside a network namespace of its own (made with `unshare -rn`) it serves a deck, a large text,
-a redirect and a missing page over HTTP, fetches them with `browse fetch --proxy
-wsp://127.0.0.1:9201` while tshark captures the loopback, and keeps what the gateway sent: each
-WTP datagram as it came (acks, Results, segmented Results) for fuzz_wtp_pdu, each WSP Reply's
-header list (behind its content type) for fuzz_wsp_headers, and each Reply as the WSP agent
-hands it on (a reply head and its bytes) for fuzz_wsp_reply.
+"""Writes seeds of fuzz_wtp_pdu, fuzz_wsp_headers, fuzz_wsp_reply and fuzz_wtls_record from kannel's
+WAP gateway and the secure layer's peer of the tests: inside a network namespace of its own (made
+with `unshare -rn`) it serves a deck, a large text, a redirect and a missing page over HTTP,
+fetches them with `browse fetch --proxy wsp://127.0.0.1:9201`, and the deck once more through
+tests/browser/wtls/wtls_peer.py relaying on 9203 to the gateway (`--proxy wsps://127.0.0.1:9203`),
+while tshark captures the loopback. It keeps what the peers sent: each WTP datagram of the
+gateway as it came (acks, Results, segmented Results) for fuzz_wtp_pdu, each WSP Reply's header
+list (behind its content type) for fuzz_wsp_headers, each Reply as the WSP agent hands it on (a
+reply head and its bytes) for fuzz_wsp_reply, and the secure peer's datagrams for
+fuzz_wtls_record.
 
 usage: make_wap_seeds.py BROWSE SEEDS_DIR
 """
@@ -131,25 +134,37 @@ def main():
                 break
         time.sleep(0.1)
     kannel = gateway.Gateway(work)
+    # The secure layer's peer of the tests (certificates signed by openssl) in front of the
+    # gateway, on the secure port.
+    relay = subprocess.Popen([sys.executable, os.path.join(HERE, "..", "browser", "wtls", "wtls_peer.py"),
+                              "relay", "9203", work, "9201"], stdout=subprocess.PIPE, text=True)
     try:
         for path in ("/deck.wml", "/large.txt", "/moved", "/missing"):
             subprocess.run([browse, "fetch", "--proxy", "wsp://127.0.0.1:9201", base + path],
                            capture_output=True, timeout=120)
+        if relay.stdout.readline().strip() == "ready":
+            subprocess.run([browse, "fetch", "--proxy", "wsps://127.0.0.1:9203", base + "/deck.wml"],
+                           capture_output=True, timeout=120)
     finally:
+        relay.kill()
+        relay.wait()
         kannel.stop()
         server.shutdown()
         time.sleep(1)
         tshark.send_signal(signal.SIGINT)
         tshark.wait(timeout=30)
+    out = subprocess.run(["tshark", "-r", pcap, "-Y", "udp.srcport == 9203", "-T", "fields",
+                          "-e", "udp.payload"], capture_output=True, text=True, check=True).stdout
+    secure = [bytes.fromhex(line.strip()) for line in out.split("\n") if line.strip()]
     out = subprocess.run(["tshark", "-r", pcap, "-Y", "udp.srcport == 9201", "-T", "fields",
                           "-e", "udp.payload"], capture_output=True, text=True, check=True).stdout
     datagrams = [bytes.fromhex(line.strip()) for line in out.split("\n") if line.strip()]
-    written = {"fuzz_wtp_pdu": 0, "fuzz_wsp_headers": 0, "fuzz_wsp_reply": 0}
+    written = {"fuzz_wtp_pdu": 0, "fuzz_wsp_headers": 0, "fuzz_wsp_reply": 0, "fuzz_wtls_record": 0}
 
-    def write(target, data):
+    def write(target, data, source="kannel"):
         folder = os.path.join(seeds, target)
         os.makedirs(folder, exist_ok=True)
-        name = "kannel-" + hashlib.sha1(data).hexdigest()[:12]
+        name = source + "-" + hashlib.sha1(data).hexdigest()[:12]
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
         written[target] += 1
@@ -172,6 +187,15 @@ def main():
                            len(body) if whole else -1, 0, ctype, ctype, len(headers) - ctype,
                            len(headers), len(body))
         write("fuzz_wsp_reply", head + headers + body)
+    # The secure peer's datagrams (its handshake, an anonymous key exchange as browse asks, and
+    # its records): the handshake flight after a ClientHello (the target's first byte 0), the
+    # whole exchange as one run (split at FF FF FF), and the records after the handshake on a
+    # connection with keys set (first byte 1).
+    if secure:
+        write("fuzz_wtls_record", b"\x00" + secure[0], "wtlspeer")
+        write("fuzz_wtls_record", b"\x00" + b"\xff\xff\xff".join(secure), "wtlspeer")
+        if len(secure) > 1:
+            write("fuzz_wtls_record", b"\x01" + b"\xff\xff\xff".join(secure[1:]), "wtlspeer")
     shutil.rmtree(work, ignore_errors=True)
     print(" ".join(f"{k} {v}" for k, v in written.items()))
     return 0 if all(written.values()) else 1
