@@ -296,6 +296,51 @@ TEST_F(GlyphEffects, PathEffectDashesTheGlyphOutline) {
     dashed->Release();
 }
 
+// A flattened dash whose pattern is refused throws out of the factory and keeps no memory:
+// neither the effect's block nor the intervals read for a long pattern. A sound form read the
+// same way gives back its intervals, its fit flag and the period.
+TEST_F(GlyphEffects, ARefusedFlattenedDashLosesNoMemory) {
+    auto flat = [](int32_t count, hsGFixed each, bool fit) {
+        std::string f(9 + 4 * size_t(count), '\0');
+        auto* p = reinterpret_cast<uint8_t*>(f.data());
+        hsGEffectPut32(p, uint32_t(F(20)));
+        hsGEffectPut32(p + 4, uint32_t(count));
+        for (int32_t i = 0; i < count; i++)
+            hsGEffectPut32(p + 8 + 4 * i, uint32_t(each));
+        p[8 + 4 * count] = fit ? 1 : 0;
+        return f;
+    };
+    auto create = [](const std::string& f) {
+        const uint8_t* cursor = reinterpret_cast<const uint8_t*>(f.data());
+        hsGEffect* made = hsGDashPathEffect::CreateProc(&cursor, F(40));
+        EXPECT_EQ(cursor, reinterpret_cast<const uint8_t*>(f.data()) + f.size());
+        return made;
+    };
+    const std::string refused[] = {flat(2, 0, false), flat(200, 0, true), flat(4, -F(3), false),
+                                   flat(-2, F(1), false)};
+    auto refuse_all = [&] {
+        for (const std::string& f : refused)
+            EXPECT_EQ(thrown_by([&] { create(f); }), 5000);
+    };
+    refuse_all(); // the first round fills the heap's caches
+    NqHeapStats before, after;
+    NqHeapGetStats(&before);
+    for (int i = 0; i < 4; i++)
+        refuse_all();
+    NqHeapGetStats(&after);
+    EXPECT_EQ(after.usedBlocks, before.usedBlocks);
+
+    auto* sound = static_cast<hsGDashPathEffect*>(create(flat(200, F(2), true)));
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->Count(), 200);
+    EXPECT_EQ(sound->Period(), 200 * F(2));
+    EXPECT_EQ(sound->MadeForSize(), F(40));
+    std::string back(size_t(sound->Flatten(nullptr)), '\0');
+    sound->Flatten(reinterpret_cast<uint8_t*>(back.data()));
+    EXPECT_EQ(back, flat(200, F(2), true));
+    sound->Release();
+}
+
 // A copy for drawing text as outlines: the outline style becomes a stroke of outline x size,
 // effects made for another size are re-created for the new one, effects made for it shared.
 TEST_F(GlyphEffects, ScaledCopyStrokesTheOutlineAndRemakesEffects) {

@@ -15,6 +15,7 @@
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/progrend.h"
+#include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 #include "tests/fuzz/nq_fuzz_core.h"
@@ -182,10 +183,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (bytes.empty() || bytes.size() > 0xFFFF ||
         !WmlDocOpen(&doc, reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size())))
         return 0;
+    // The memory reclaimers run as a low heap runs them, so that handles compact and move
+    // between the layouts: a block the layout writes through must be held in place.
+    NqMemReclaimAll();
     const int32_t before = layout_standin_tracked();
     Reader keys{data, size};
     lay_out(&doc, 0, width, &keys);
     check(layout_standin_tracked() == before);
+    NqMemReclaimAll();
     lay_out(&doc, 1, width, &keys);
     check(layout_standin_tracked() == before);
     return 0;

@@ -52,6 +52,21 @@ struct ActiveRun {
 };
 ActiveRun* g_active = nullptr;
 
+// Holds a run's display text in place while the layout writes through a pointer into it: the
+// block may move when an allocation in between compacts the handles, and what was written after
+// would land in its old place (the text's own string handle among it, lost).
+struct HeldText {
+    NqMID* m;
+    explicit HeldText(uint32_t handle) : m(handle ? mid_of(handle) : nullptr) {
+        if (m) NqMidLock(m);
+    }
+    ~HeldText() {
+        if (m) NqMidUnlock(m);
+    }
+    HeldText(const HeldText&) = delete;
+    HeldText& operator=(const HeldText&) = delete;
+};
+
 struct ActiveGuard {
     ActiveRun run;
     ActiveGuard(Drawable* d, std::vector<TextRunLine>* lines) : run{d, lines, g_active} {
@@ -271,7 +286,9 @@ void TextRunLayout(Drawable* d, LayoutState* state, const char* text, int32_t le
     const bool keep = (d->attr.font & kAttrKeepSpace) != 0;
     const int16_t lineH = DrawAttrLineHeight(&d->attr, 0);
     const bool first = d->lineCount == 0;
-    DispText* dt = make_disp_text(d);
+    make_disp_text(d);
+    const HeldText pinned(d->runText);
+    DispText* dt = disp_text(d);
     // The lines so far, in page coordinates.
     std::vector<TextRunLine> lines = dt ? load_lines(d) : std::vector<TextRunLine>();
     if (dt && int32_t(lines.size()) != dt->m_numBreaks) lines.resize(size_t(dt->m_numBreaks));

@@ -2,6 +2,7 @@
 #include "browser/framework/agl/effects/hsGDashPathEffect.h"
 
 #include "browser/framework/agl/effects/hsGPathMeasure.h"
+#include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/memory/nq_heap.h"
 
 void hsGDashPathEffect::Check(int32_t count, const hsGFixed intervals[]) {
@@ -43,19 +44,40 @@ hsGDashPathEffect::hsGDashPathEffect(int32_t count, const hsGFixed intervals[], 
     Init(count, intervals);
 }
 
+namespace {
+
+// The intervals of a flattened form (at the count word), in a block that is freed when the
+// scope ends or an exception passes: patterns of up to 64 intervals stay on the stack.
+class FlatIntervals : public NqStackCleanup {
+  public:
+    explicit FlatIntervals(const uint8_t* p) : fCount(int32_t(hsGEffectGet32(p))) {
+        if (fCount < 0 || fCount > 0x10000) hsGThrowBadState();
+        if (fCount > 64)
+            fIntervals = static_cast<hsGFixed*>(NqMallocEx(4 * fCount, kNqMemSeverityFatal));
+        for (int32_t i = 0; i < fCount; i++)
+            fIntervals[i] = hsGFixed(hsGEffectGet32(p + 4 + 4 * i));
+    }
+    ~FlatIntervals() override {
+        if (fIntervals != fLocal) NqFree(fIntervals);
+    }
+    int32_t Count() const { return fCount; }
+    const hsGFixed* Intervals() const { return fIntervals; }
+    int32_t Bytes() const { return 4 + 4 * fCount; }
+
+  private:
+    int32_t fCount;
+    hsGFixed fLocal[64];
+    hsGFixed* fIntervals = fLocal;
+};
+
+} // namespace
+
 hsGDashPathEffect::hsGDashPathEffect(const uint8_t** cursor, hsGFixed targetSize) : hsGPathEffect(cursor, targetSize) {
-    int32_t count = int32_t(hsGEffectGet32(*cursor));
-    *cursor += 4;
-    if (count < 0 || count > 0x10000) hsGThrowBadState();
-    hsGFixed local[64];
-    hsGFixed* iv = count <= 64 ? local : static_cast<hsGFixed*>(NqMallocEx(4 * count, kNqMemSeverityFatal));
-    for (int32_t i = 0; i < count; i++)
-        iv[i] = hsGFixed(hsGEffectGet32(*cursor + 4 * i));
-    *cursor += 4 * count;
+    FlatIntervals flat(*cursor);
+    *cursor += flat.Bytes();
     fFit = **cursor != 0;
     *cursor += 1;
-    Init(count, iv);
-    if (iv != local) NqFree(iv);
+    Init(flat.Count(), flat.Intervals());
 }
 
 hsGDashPathEffect::~hsGDashPathEffect() {
@@ -63,6 +85,12 @@ hsGDashPathEffect::~hsGDashPathEffect() {
 }
 
 hsGEffect* hsGDashPathEffect::CreateProc(const uint8_t** cursor, hsGFixed targetSize) {
+    // The pattern after the base's reference size is checked before the object takes its block:
+    // an exception out of the constructor under `new` would lose it.
+    {
+        FlatIntervals flat(*cursor + 4);
+        Check(flat.Count(), flat.Intervals());
+    }
     return new hsGDashPathEffect(cursor, targetSize);
 }
 

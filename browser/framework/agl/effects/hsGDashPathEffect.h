@@ -16,8 +16,12 @@ class hsGDashPathEffect : public hsGPathEffect {
     // memory is taken, where `new` would lose the object's block to the exception.
     static hsGDashPathEffect* Make(int32_t count, const hsGFixed intervals[], hsGFixed phase,
                                    bool fit, hsGFixed refSize);
+    // From a flattened form at *cursor (advanced past it); refuses what the first constructor
+    // refuses, and a count above 65536.
     hsGDashPathEffect(const uint8_t** cursor, hsGFixed targetSize);
     ~hsGDashPathEffect() override;
+    // The effect on the heap from a flattened form, its pattern checked before any memory is
+    // taken, as Make does.
     static hsGEffect* CreateProc(const uint8_t** cursor, hsGFixed targetSize);
 
     hsGEffectFactory GetFactory() const override { return CreateProc; }
