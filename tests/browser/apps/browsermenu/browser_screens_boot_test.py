@@ -10,7 +10,7 @@ Images page, which has two options) and the soft-key bar, and match within a few
 the host build draws for the same keys (`browse app bsettings --keys --out`). The key 2 on the
 Images page chooses "Don't show images"; the handset is then started again on the same NAND
 and SD images, and its Images page shows that choice as the host build draws it after the same
-choice.
+choice. There the menu's History opens the history picker with its title.
 """
 import http.server
 import os
@@ -243,12 +243,50 @@ def first_boot(h, frames, servers, transcript):
     return None
 
 
+def history_shown(h, transcript):
+    """The history picker opened from the menu (its fifth entry): its title in the title bar and
+    the soft-key bar (where a scheme it cannot list shows a notice with an empty title bar).
+    None, or what failed."""
+    keys(h, [RIGHT_SOFT_KEY] + [DOWN] * 4 + [LEFT_SOFT_KEY])
+    shot = None
+    for _ in range(40):
+        shot = screen(h)
+        if shot and title_ink(shot) >= 20 and soft_key_bar(shot)[0] and list_rows(shot) >= 1:
+            break
+        time.sleep(0.3)
+    if shot is None:
+        return "History: no screenshot"
+    transcript.append(f"History: title ink {title_ink(shot)}, list rows {list_rows(shot)}, "
+                      f"soft-key bar {soft_key_bar(shot)[0]}")
+    if title_ink(shot) < 20:
+        return "History: no title text in the title bar"
+    if not soft_key_bar(shot)[0]:
+        return "History: no soft-key bar"
+    return None
+
+
 def second_boot(h, frames, servers, transcript):
     failure = open_browser(h, IFACE + "b", servers, transcript)
     if failure:
         return failure
     keys(h, TO_SETTINGS + [LEFT_SOFT_KEY, LEFT_SOFT_KEY])
-    return check_screen(h, "Images in the next boot", frames.get("kept"), 2, transcript, False)
+    failure = check_screen(h, "Images in the next boot", frames.get("kept"), 2, transcript, False)
+    if failure:
+        return failure
+    # The browser closed with the end key and started again: its first page, and the menu.
+    h.key(END_KEY)
+    if not h.wait_log(b"idle: browser closed", 120):
+        return "the end key did not close the browser"
+    mark = open(h.logpath, "rb").read().count(b"idle: browser started")
+    h.key(LEFT_SOFT_KEY)
+    for _ in range(240):
+        if open(h.logpath, "rb").read().count(b"idle: browser started") > mark:
+            break
+        time.sleep(0.5)
+    else:
+        return "the left soft key did not start the browser again"
+    time.sleep(3)
+    return history_shown(h, transcript)
 
 
 def main():
@@ -277,10 +315,6 @@ def main():
             shutil.copy(first.sd, second.sd)
             second.start(400)
             failure = second_boot(second, frames, servers, transcript)
-        if not failure:
-            second.key(END_KEY)
-            if not second.wait_log(b"idle: browser closed", 120):
-                failure = "the end key did not close the browser"
     finally:
         for server in servers:
             server.shutdown()
