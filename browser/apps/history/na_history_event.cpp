@@ -1,6 +1,7 @@
 // "history-event" and the store's start and stop: the event type, and a sink that clears the
 // history when the network settings are reset.
 #include "browser/apps/history/NaHistory.h"
+#include "browser/apps/history/NaHistoryDataSource.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/event/nq_event_sink.h"
@@ -48,6 +49,16 @@ class HistoryInit : public NqInitObject {
     void Terminate() override { NaHistory_Stop(); }
 };
 HistoryInit gHistoryInit;
+
+// The "history:" scheme, registered here rather than beside its sink: an initialisation object
+// alone in a file that nothing else names is left out of the suite's link, and the history
+// picker then finds no scheme to list.
+class HistorySchemeInit : public NqInitObject {
+  public:
+    HistorySchemeInit() : NqInitObject(kFirstToolkit) {}
+    void Init() override { NaHistoryScheme_Register(); }
+};
+HistorySchemeInit gHistorySchemeInit;
 
 } // namespace
 

@@ -1,13 +1,12 @@
 // The "history:" scheme: the folder content of a record, sent to the folder service by a sink
-// that the scheme's factory makes for each request; the registration at the toolkit's first
-// level.
+// that the scheme's factory makes for each request; registered at the toolkit's first level by
+// the history's start (na_history_event.cpp).
 #include <cstring>
 
 #include "browser/apps/common/NaFolderContent.h"
 #include "browser/apps/history/NaHistoryDataSource.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/NqServiceEvent.h"
-#include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/event/nq_event_sink.h"
 
@@ -48,13 +47,6 @@ class NaHistorySchemeSource : public NqEventSink {
 uint32_t scheme_factory(int32_t, const char*, void*, NqEvent*) {
     return (new NaHistorySchemeSource)->getSinkID();
 }
-
-class HistorySchemeInit : public NqInitObject {
-  public:
-    HistorySchemeInit() : NqInitObject(kFirstToolkit) {}
-    void Init() override { NaHistoryScheme_Register(); }
-};
-HistorySchemeInit gHistorySchemeInit;
 
 } // namespace
 

@@ -10,7 +10,6 @@
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/content/nq_content.h"
-#include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/event/nq_event_sink.h"
 #include "browser/framework/toolkit/NqBrowserInvocationService.h"
@@ -54,13 +53,6 @@ class NaSnapshotSchemeSource : public NqEventSink {
 uint32_t scheme_factory(int32_t, const char*, void*, NqEvent*) {
     return (new NaSnapshotSchemeSource)->getSinkID();
 }
-
-class SnapshotSchemeInit : public NqInitObject {
-  public:
-    SnapshotSchemeInit() : NqInitObject(kFirstToolkit) {}
-    void Init() override { NaSnapshotScheme_Register(); }
-};
-SnapshotSchemeInit gSnapshotSchemeInit;
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // framework calls the engine's saved-page code makes.
 #include "browser/apps/common/NaFreeSpace.h"
 #include "browser/apps/snapshot/NaSnapshot.h"
+#include "browser/apps/snapshot/NaSnapshotDataSource.h"
 #include "browser/engine/framework/snapshot/snapshot.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_assert.h"
@@ -195,4 +196,14 @@ class SnapshotInit : public NqInitObject {
     void Terminate() override { NaSnapshot_Stop(); }
 };
 SnapshotInit gSnapshotInit;
+
+// The "snapshot:" scheme, registered here rather than beside its sink: an initialisation object
+// alone in a file that nothing else names is left out of the suite's link, and the saved pages
+// then find no scheme to list.
+class SnapshotSchemeInit : public NqInitObject {
+  public:
+    SnapshotSchemeInit() : NqInitObject(kFirstToolkit) {}
+    void Init() override { NaSnapshotScheme_Register(); }
+};
+SnapshotSchemeInit gSnapshotSchemeInit;
 } // namespace
