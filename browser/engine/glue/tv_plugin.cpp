@@ -11,6 +11,7 @@
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/content/content_types.h"
 #include "browser/engine/glue/tv_draw.h"
+#include "browser/engine/glue/tv_plugin_content.h"
 #include "browser/engine/plugin/plugin.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/NqServiceEvent.h"
@@ -68,6 +69,10 @@ TVPluginBuffer::~TVPluginBuffer() {
 
 void TVPluginBuffer::append(NqMID* data) {
     if (!data || fClosed) return;
+    if (fSource) {
+        fSource->writeHandle(data);
+        return;
+    }
     if (fCount == fCapacity) {
         int32_t capacity = fCapacity ? fCapacity * 2 : 4;
         auto* grown = static_cast<NqMID**>(realloc(fHandles, sizeof(NqMID*) * size_t(capacity)));
@@ -77,6 +82,13 @@ void TVPluginBuffer::append(NqMID* data) {
     }
     GlueMemRetain(data);
     fHandles[fCount++] = data;
+    if (fSeekable) fSeekable->dataArrived();
+}
+
+void TVPluginBuffer::close() {
+    fClosed = true;
+    if (fSource) fSource->finish();
+    if (fSeekable) fSeekable->closed();
 }
 
 int32_t TVPluginBuffer::size() const {
@@ -183,6 +195,10 @@ void TVPluginInstance::launch() {
     request->setContentLength(fContentLength);
     if (!fUrl.isEmpty()) request->setURL(fUrl.text());
     request->addRefCnt(kTVPluginBufferName, fBuffer);
+    // The same bytes as a content object, for a service that reads them through a source.
+    auto* content = new TVPluginContent(getSinkID(), service, fBuffer, fContentLength, fProperties);
+    request->addRefCnt(kTVPluginContentName, content);
+    content->Release();
     request->addMetaData(kTVPluginProperties, new NqMetaData(fProperties));
     request->addString("gPluginMimeType", service);
     fRequestSent = true;

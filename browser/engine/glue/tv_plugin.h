@@ -14,14 +14,17 @@
 
 class NqView;
 class NqAudioObject;
+class TVPluginContentSource;
+class TVPluginSeekableSource;
 struct NqMID;
 
 // The object's content: the handles in arrival order, readable with seek and read.
 class TVPluginBuffer : public NqRefCnt {
   public:
     ~TVPluginBuffer() override;
-    void append(NqMID* data); // one more reference
-    void close() { fClosed = true; }
+    // One more reference; into the attached push source instead when there is one.
+    void append(NqMID* data);
+    void close();
     bool isClosed() const { return fClosed; }
     int32_t count() const { return fCount; }
     NqMID* at(int32_t index) const { return fHandles[index]; }
@@ -31,6 +34,10 @@ class TVPluginBuffer : public NqRefCnt {
     int32_t seek(int32_t offset, int32_t origin);
     int32_t read(void* buffer, int32_t length); // bytes copied, 0 at the end
     int32_t tell() const;
+    // The sources reading the buffer, at most one of each (not owned: each holds a reference
+    // to the buffer and detaches itself when it goes).
+    TVPluginContentSource* fSource = nullptr;
+    TVPluginSeekableSource* fSeekable = nullptr;
 
   private:
     NqMID** fHandles = nullptr;

@@ -386,13 +386,22 @@ void UICardPaint(DrawList* dl, int32_t first, int32_t second, const void*, int32
     UIContext* ui = UIGetContext();
     if (!ui) return;
     UIContextEnter();
-    int32_t from = 0;
+    int32_t from = -1;
     for (int32_t i = ui->numWindows - 1; i >= 0; i--) {
         const UIWindow* w = &ui->windows[i];
         if ((dl && list_of(w) == dl) || w->positionCode == kUIPosFullScreen) {
             from = i;
             break;
         }
+    }
+    if (from < 0) {
+        // No window covers the view from below: what lies outside the windows (a card below
+        // the title, a dialog, or no window at all) would keep the pixels of what was shown
+        // before, so the view is cleared and the stack painted from its bottom.
+        int16_t viewW = 0, viewH = 0;
+        TVDrawGetViewSize(&viewW, &viewH);
+        TVDrawBox(0, 0, viewW, viewH, 0, 0);
+        from = 0;
     }
     for (int32_t i = from; i < ui->numWindows; i++) {
         const UIWindow* w = &ui->windows[i];

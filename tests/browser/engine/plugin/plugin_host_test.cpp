@@ -1,7 +1,8 @@
 // The plug-in host and the glue's plug-in instances: inline text cut at 4096 characters and
 // replaced when not UTF-8, parameters (first name wins, bounded, copied), the image table's
 // success, shared records, the choice of tables, and the glue's background sound, volume and
-// loop values, seek and read, and release while a service answer is outstanding.
+// loop values, seek and read, the content object a service reads through its push or seekable
+// source, and release while a service answer is outstanding.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/glue/tv_plugin.h"
+#include "browser/engine/glue/tv_plugin_content.h"
 #include "browser/engine/plugin/plugin.h"
 #include "browser/engine/uitext/uitext_glue.h"
 #include "browser/framework/apps/NqService.h"
@@ -18,6 +20,7 @@
 #include "browser/framework/event/nq_event_sink.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/prov/config/nq_config.h"
+#include "browser/framework/transfer/nq_content_sink.h"
 #include "ruda/arm/cpu.h"
 #include "tests/browser/suite_fixture.h"
 
@@ -330,6 +333,163 @@ TEST_F(PluginHost, SeekAndReadOverTheContent) {
     EXPECT_EQ(b->read(two, 2), 2);
     EXPECT_EQ(b->seek(1, 1), 4) << "from the current position";
     b->Release();
+}
+
+// The content object of the last request a plug-in service was asked for.
+TVPluginContent* g_content = nullptr;
+uint32_t content_sink(int32_t, const char*, void*, NqEvent* request) {
+    if (g_content) g_content->Release();
+    g_content = request ? static_cast<TVPluginContent*>(request->findRefCnt(kTVPluginContentName))
+                        : nullptr;
+    if (g_content) g_content->AddRef();
+    return g_service ? g_service->getSinkID() : 0;
+}
+
+// A sink that keeps what a source writes into it, taking at most `chunk` bytes a write, and
+// refusing every write once `refuse` is set.
+class KeptSink : public NqContentSink {
+  public:
+    bool start(MimeHeaderList* headers, NqContentSource*) override {
+        type = header(headers, kHeaderContentType);
+        charset = header(headers, kHeaderCharset);
+        length = header(headers, MimeHeaderNameToId("Content-Length"));
+        starts++;
+        return true;
+    }
+    bool startType(const char*) override { return true; }
+    bool write(const void* b, int32_t n, int32_t* taken) override {
+        *taken = 0;
+        if (refuse) return false;
+        *taken = n < chunk ? n : chunk;
+        bytes.append(static_cast<const char*>(b), size_t(*taken));
+        return true;
+    }
+    void end() override { ends++; }
+    void error(int32_t code) override { errorCode = code; }
+    static std::string header(MimeHeaderList* list, int32_t id) {
+        char* text = nullptr;
+        if (!list || MimeHeaderGetString(list, id, &text) <= 0 || !text) return "";
+        std::string s = text;
+        MimeHeaderFreeString(text);
+        return s;
+    }
+    std::string type, charset, length, bytes;
+    int32_t chunk = 1 << 20, starts = 0, ends = 0, errorCode = 0;
+    bool refuse = false;
+};
+
+// A listener of a seekable source counting what it was told.
+class CountingListener : public NqSeekableSource::Listener {
+  public:
+    void dataAvailable(NqSeekableSource*) override { arrivals++; }
+    void complete(NqSeekableSource*) override { completes++; }
+    int32_t arrivals = 0, completes = 0;
+};
+
+NqMID* bytes_mid(const char* s) {
+    return GlueMemNewFromBytes(s, int32_t(strlen(s)));
+}
+
+// The service's request carries the object's content: its type, length, properties and the
+// instance as its target. Its push source writes what has arrived into the service's sink (in
+// parts when the sink takes less), then each handle as it arrives, and ends the sink when the
+// content ends; it is handed out once.
+TEST_F(PluginHost, AServiceReadsTheContentThroughItsPushSource) {
+    NqService::UnregisterContentHandler(kBoxType);
+    NqService::RegisterFactoryForType(kBoxType, content_sink, false, 0x1000);
+    const PluginDevParam params[] = {{"charset", "utf-8"}, {nullptr, nullptr}};
+    uint32_t i = TVPluginNew(8, kBoxType, "http://x/box", params, 1);
+    ASSERT_NE(g_content, nullptr);
+    EXPECT_EQ(g_content->getCapabilities(), 3u);
+    EXPECT_EQ(g_content->getContentLength(), 8);
+    EXPECT_STREQ(g_content->getMimeType(), kBoxType);
+    EXPECT_EQ(g_content->target(), word_ptr<TVPluginInstance>(i)->getSinkID());
+    EXPECT_TRUE(g_content->properties().isString("host", "browser"));
+    uint32_t first = ptr_word(bytes_mid("abc")), second = ptr_word(bytes_mid("defgh"));
+    EXPECT_EQ(TVPluginWriteData(i, first), 1);
+    NqContentSource* source = g_content->getSource(0);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(g_content->getSource(0), nullptr) << "handed out once";
+    auto* sink = new KeptSink();
+    sink->chunk = 2;
+    EXPECT_TRUE(source->start(sink));
+    EXPECT_EQ(sink->type, kBoxType);
+    EXPECT_EQ(sink->charset, "utf-8");
+    EXPECT_EQ(sink->length, "8");
+    EXPECT_EQ(sink->bytes, "abc");
+    EXPECT_EQ(sink->ends, 0);
+    EXPECT_EQ(TVPluginWriteData(i, second), 1);
+    EXPECT_EQ(sink->bytes, "abcdefgh");
+    EXPECT_EQ(TVPluginEndData(i), 1);
+    EXPECT_EQ(sink->ends, 1);
+    EXPECT_EQ(sink->errorCode, 0);
+    source->Release();
+    sink->Release();
+    g_content->Release();
+    g_content = nullptr;
+    TVPluginRelease(i);
+    answer(i, nullptr);
+    GlueMemRelease(word_ptr<NqMID>(first));
+    GlueMemRelease(word_ptr<NqMID>(second));
+    NqService::UnregisterContentHandler(kBoxType);
+    NqService::RegisterFactoryForType(kBoxType, service_sink, false, 0x1000);
+    new_asserts();
+}
+
+// A sink that refuses the content gets -1002 and is dropped: what arrives later stays in the
+// buffer. The seekable source reads across the handles, tells its listener of each arrival and
+// of the end, and is handed out again rewound to the asker that gave it back; another asker
+// while it is out gets none.
+TEST_F(PluginHost, ARefusingSinkIsDroppedAndTheSeekableSourceIsHandedOutOnce) {
+    auto* buffer = new TVPluginBuffer();
+    NqMID* abc = bytes_mid("abc");
+    NqMID* de = bytes_mid("de");
+    buffer->append(abc);
+    NqMetaData none;
+    auto* pushed = new TVPluginContent(7, kBoxType, buffer, -1, none);
+    NqContentSource* source = pushed->getSource(0);
+    auto* sink = new KeptSink();
+    sink->refuse = true;
+    EXPECT_FALSE(source->start(sink));
+    EXPECT_EQ(sink->errorCode, -1002);
+    EXPECT_EQ(sink->length, "") << "no length when it is not known";
+    buffer->append(de);
+    EXPECT_EQ(buffer->count(), 2) << "kept, not written to the dropped sink";
+    EXPECT_EQ(sink->bytes, "");
+    EXPECT_EQ(source->cancel(), 0);
+    source->Release();
+    sink->Release();
+    pushed->Release();
+
+    auto* content = new TVPluginContent(7, kBoxType, buffer, -1, none);
+    NqSeekableSource* s = content->getSeekableSource(2);
+    ASSERT_NE(s, nullptr);
+    auto* listener = new CountingListener();
+    s->setListener(listener);
+    EXPECT_EQ(listener->completes, 0) << "the buffer is still open";
+    EXPECT_EQ(s->getSize(), 5);
+    NqMID* f = bytes_mid("f");
+    buffer->append(f);
+    EXPECT_EQ(listener->arrivals, 1);
+    char out[16] = {};
+    EXPECT_EQ(s->read(out, sizeof out), 6);
+    EXPECT_EQ(std::string(out, 6), "abcdef");
+    new_asserts();
+    EXPECT_EQ(content->getSeekableSource(2), nullptr) << "still held by its asker";
+    EXPECT_EQ(new_asserts(), 1u);
+    s->Release();
+    NqSeekableSource* again = content->getSeekableSource(2);
+    EXPECT_EQ(again, s);
+    EXPECT_EQ(again->tell(), 0);
+    buffer->close();
+    EXPECT_GE(listener->completes, 1);
+    again->Release();
+    content->Release();
+    listener->Release();
+    buffer->Release();
+    GlueMemRelease(abc);
+    GlueMemRelease(de);
+    GlueMemRelease(f);
 }
 
 TEST_F(PluginHost, ReleaseWhileTheServiceAnswerIsOutstanding) {

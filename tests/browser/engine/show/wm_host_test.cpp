@@ -1,4 +1,7 @@
 // The window stack of the WML interface manager and card display on the running engine.
+#include <algorithm>
+#include <vector>
+
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/fugu/drawvars.h"
 #include "browser/engine/fugu/sizeobj.h"
@@ -8,6 +11,10 @@
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_keys.h"
 #include "browser/engine/plugin/plugin.h"
+#include "browser/engine/glue/tv_draw.h"
+#include "browser/engine/glue/tv_painter.h"
+#include "browser/framework/agl/impulse/hsGBitmap.h"
+#include "browser/framework/graphics/NqCanvas.h"
 #include "tests/browser/engine/show/show_fixture.h"
 
 #include "ruda/klvn/devlayer/devlayer.h"
@@ -401,6 +408,59 @@ TEST_F(CardDisplay, AnEmptyListClosesEverything) {
     EXPECT_EQ(events(), "close 1, close 2");
     EXPECT_EQ(ui()->numWindows, 0);
     EXPECT_EQ(ui()->shownCount, 0);
+}
+
+// A repaint of the whole stack with no full-screen window in it clears the view first: with
+// no window at all, or only a dialog, nothing of what the view showed before stays outside the
+// windows. A full-screen card covers the view itself and the stack paints from it.
+TEST_F(CardDisplay, AStackWithoutAFullScreenWindowClearsTheView) {
+    constexpr uint16_t kGrey = 0x8410; // what the view showed before
+    int16_t viewW = 0, viewH = 0;
+    TVDrawGetViewSize(&viewW, &viewH);
+    std::vector<uint16_t> pixels(size_t(viewW * viewH), kGrey);
+    hsGBitmap bitmap;
+    bitmap.SetConfigAndSize(hsGBitmap::kConfig565, viewW, viewH);
+    bitmap.SetPixels(pixels.data());
+    NqCanvas canvas;
+    canvas.setBitmap(&bitmap);
+    uint32_t rgb = TVThemeColor(9) & 0xFFFFFF;
+    uint16_t cleared =
+        uint16_t(((rgb >> 8) & 0xF800) | ((rgb >> 5) & 0x07E0) | ((rgb & 0xFF) >> 3));
+    ASSERT_NE(cleared, kGrey);
+    auto count = [&](uint16_t c) { return std::count(pixels.begin(), pixels.end(), c); };
+    uint32_t card = 0;
+    NqMID* d = deck(kTwoCards, &card);
+    NqMID* page = context();
+    NqMID* dialog = context();
+    const struct {
+        const char* name;
+        std::vector<UIHistoryRecord> list;
+        bool clears;
+    } cases[] = {
+        {"no window", {}, true},
+        {"a dialog alone", {record(dialog, 1, d, card)}, true},
+        {"a card under the title", {record(page, 2, d, card)}, true},
+        {"a full-screen card", {record(page, 3, d, card)}, false},
+        {"a dialog over a full-screen card",
+         {record(page, 3, d, card), record(dialog, 1, d, card)},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UIShow(c.list.empty() ? nullptr : records(c.list), int32_t(c.list.size()), 0);
+        events();
+        std::fill(pixels.begin(), pixels.end(), kGrey);
+        TVDrawPainter()->setCanvas(&canvas);
+        UIRepaintAll();
+        TVDrawPainter()->setCanvas(nullptr);
+        if (c.clears) {
+            EXPECT_EQ(pixels[0], cleared); // the top left corner lies outside every window
+            EXPECT_EQ(count(kGrey), 0);
+        } else {
+            EXPECT_EQ(count(cleared), 0);
+        }
+    }
+    bitmap.SetPixels(nullptr);
 }
 
 // Five dialogs: four windows, the fifth reported and not shown; nothing is written past the
