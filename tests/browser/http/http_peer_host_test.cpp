@@ -267,3 +267,63 @@ TEST_F(HttpRoad, ThroughAProvisionedProxy) {
     EXPECT_NE(log.find("CONNECT localhost:4432 HTTP/1.1"), std::string::npos) << log;
     EXPECT_NE(peer_log().find("GET /cl100?via"), std::string::npos);
 }
+
+namespace {
+int gCompleted = 0;
+void count_completion(int32_t, uint32_t) {
+    gCompleted++;
+}
+int32_t count_instance(NqNetProxyHTTPInstance*, void* data) {
+    ++*static_cast<int32_t*>(data);
+    return 1; // go on
+}
+} // namespace
+
+// The fixed tables: 25 HTTP instances at once (the 26th is refused while every one is held,
+// and a freed record is taken again), and five bearer completions (the sixth is refused with an
+// assertion report and leaves the five in place).
+TEST_F(HttpRoad, TheInstanceAndCompletionTablesAreBounded) {
+    NqNetProxyHTTPInstance* first = selected(kPeer + "/");
+    ASSERT_NE(first, nullptr);
+    const uint16_t bearer = first->fBearer;
+    std::vector<NqNetProxyHTTPInstance*> held;
+    int32_t live = 0;
+    HttpProxyForEach(count_instance, &live);
+    // Direct instances are told apart by the origin's name.
+    auto direct = [&](const std::string& name) {
+        HttpProxyAddress a = {0, 80, 443, 0, 0};
+        NqMID* host = NqMidFromCString(name.c_str(), 0);
+        NqNetProxyHTTPInstance* p = HttpProxyFindOrCreate(nullptr, &a, bearer, kDirect_Flag, host);
+        NqMidUnref(host);
+        return p;
+    };
+    for (int i = 1; live + int32_t(held.size()) < kHttpProxyInstances && i < 100; i++) {
+        NqNetProxyHTTPInstance* p = direct("h" + std::to_string(i) + ".test");
+        ASSERT_NE(p, nullptr) << i;
+        held.push_back(p);
+    }
+    int32_t all = 0;
+    HttpProxyForEach(count_instance, &all);
+    EXPECT_EQ(all, kHttpProxyInstances);
+    EXPECT_EQ(direct("h-extra.test"), nullptr);
+    // The same origin again is the instance already there, with one more reference.
+    NqNetProxyHTTPInstance* same = direct("H1.test");
+    EXPECT_EQ(same, held.front());
+    if (same) ProxyRelease(&same->base);
+
+    gCompleted = 0;
+    int32_t added = 0;
+    while (added < kMaxCompleteCallbacks && BearerCompletionAdd(count_completion, added + 1000))
+        added++;
+    new_asserts();
+    EXPECT_EQ(BearerCompletionAdd(count_completion, 2000), 0);
+    EXPECT_EQ(new_asserts(), 1u);
+    for (int32_t k = 0; k < added; k++)
+        BearerCompletionRemove(count_completion, k + 1000);
+    EXPECT_EQ(BearerCompletionAdd(count_completion, 2000), 1); // a removed slot is free again
+    BearerCompletionRemove(count_completion, 2000);
+    EXPECT_GE(added, 1);
+
+    for (NqNetProxyHTTPInstance* p : held)
+        ProxyRelease(&p->base);
+}
