@@ -7,7 +7,31 @@
 
 extern "C" {
 
+// Below this many bytes a string instruction's start-up costs more than the move itself (on
+// some processors several times a 256-byte word loop): short moves go eight bytes a step.
+constexpr size_t kShortMove = 256;
+
+using Word = uint64_t __attribute__((may_alias, aligned(1)));
+
 void* __wrap_memcpy(void* dst, const void* src, size_t n) {
+    if (n < kShortMove) {
+        auto* d = static_cast<unsigned char*>(dst);
+        auto* s = static_cast<const unsigned char*>(src);
+        if (n >= 8) {
+            // The last word is read before any store and written last: it may overlap the
+            // words before it, and a memmove down (destination below the source) comes here.
+            const Word last = *reinterpret_cast<const Word*>(s + n - 8);
+            for (size_t i = 0; i + 8 <= n; i += 8) {
+                Word w = *reinterpret_cast<const Word*>(s + i);
+                *reinterpret_cast<Word*>(d + i) = w;
+            }
+            *reinterpret_cast<Word*>(d + n - 8) = last;
+            return dst;
+        }
+        for (size_t i = 0; i < n; i++)
+            d[i] = s[i];
+        return dst;
+    }
     void* d = dst;
     asm volatile("rep movsb" : "+D"(d), "+S"(src), "+c"(n) : : "memory");
     return dst;
@@ -21,7 +45,6 @@ void* __wrap_memmove(void* dst, const void* src, size_t n) {
     // block read whole before it is written (a downward string move, "std; rep movs", takes the
     // processor's slow path). A block's stores land above the source of every block still to
     // come, so no source byte is overwritten before it is read.
-    using Word = uint64_t __attribute__((may_alias, aligned(1)));
     size_t end = n;
     while (end >= 32) {
         end -= 32;
@@ -46,6 +69,19 @@ void* __wrap_memmove(void* dst, const void* src, size_t n) {
 }
 
 void* __wrap_memset(void* dst, int c, size_t n) {
+    if (n < kShortMove) {
+        auto* d = static_cast<unsigned char*>(dst);
+        if (n >= 8) {
+            const Word v = 0x0101010101010101ull * static_cast<unsigned char>(c);
+            for (size_t i = 0; i + 8 <= n; i += 8)
+                *reinterpret_cast<Word*>(d + i) = v;
+            *reinterpret_cast<Word*>(d + n - 8) = v;
+            return dst;
+        }
+        for (size_t i = 0; i < n; i++)
+            d[i] = static_cast<unsigned char>(c);
+        return dst;
+    }
     void* d = dst;
     asm volatile("rep stosb" : "+D"(d), "+c"(n) : "a"(c) : "memory");
     return dst;

@@ -249,6 +249,27 @@ TEST_F(NqCanvasTest, AnExceptionLeavesThePixelsUnlockedAndTheSaveDepth) {
     EXPECT_EQ(at(1, 1), 0);
 }
 
+// A refused dash pattern throws before its effect takes memory: each drawing with it, through
+// the paint and through the canvas's own dashed rectangles, leaves the suite heap's used blocks
+// as they were.
+TEST_F(NqCanvasTest, ARefusedDashLosesNoMemory) {
+    NqPaint bad, plain;
+    hsGFixed zero[2] = {0, 0};
+    ASSERT_TRUE(bad.setDash(zero, 2, 0));
+    auto draw_both = [&] {
+        EXPECT_EQ(thrown_by([&] { canvas->drawRect(R(0, 0, 10, 10), bad); }), 5000);
+        EXPECT_EQ(thrown_by([&] { canvas->drawDashedRect(R(0, 0, 20, 20), zero, 2, plain); }),
+                  5000);
+    };
+    draw_both(); // the first round fills the heap's caches
+    NqHeapStats before, after;
+    NqHeapGetStats(&before);
+    for (int i = 0; i < 4; i++)
+        draw_both();
+    NqHeapGetStats(&after);
+    EXPECT_EQ(after.usedBlocks, before.usedBlocks);
+}
+
 TEST_F(NqCanvasTest, SoftShadowSpreadsTheGlyphs) {
     NqPaint plain;
     plain.setTextSize(F(16));

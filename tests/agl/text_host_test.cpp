@@ -10,6 +10,7 @@
 #include "browser/framework/agl/impulse/hsGGlyphCache.h"
 #include "browser/framework/agl/impulse/hsGGlyphDescriptor.h"
 #include "browser/framework/agl/impulse/hsGTextContext.h"
+#include "browser/framework/graphics/hsGFontList_V7.h"
 #include "tests/agl/private_glyphs.h"
 #include "tests/browser/suite_fixture.h"
 
@@ -59,6 +60,51 @@ hsGGlyphDescriptor* text_descriptor(hsGFixed size) {
 }
 
 } // namespace
+
+// The font list's scalers by face id: ids the device has (1 to 12) each their face, and a
+// descriptor whose id is 0 or above 12 falls back to the default face (id 1) instead of drawing
+// nothing; at 12.0 with the identity matrix a capital's advance and height are those of 12 px.
+TEST_F(AglText, FaceIdsOutsideTheDevicesRangeFallBackToTheDefaultFace) {
+    struct Measured {
+        bool made;
+        hsGFixed advance;
+        uint16_t height;
+    };
+    auto measure = [](int32_t id) {
+        hsGGlyphDescriptor* d = text_descriptor(F(12.0));
+        auto* rec = const_cast<hsGTextRec*>(static_cast<const hsGTextRec*>(
+            hsGGlyphDescriptor::Find(d, hsGTag("TRec"), nullptr, nullptr)));
+        rec->fFontId = id;
+        hsGGlyphDescriptor::ComputeCheck(d);
+        hsGScalerContext* s = hsGFontList_V7::CreateScalerContext(d);
+        Measured m = {s != nullptr, 0, 0};
+        if (s) {
+            hsGGlyph g;
+            std::memset(&g, 0, sizeof g);
+            g.fCode = 'H';
+            s->GenerateMetrics(&g);
+            m.advance = g.fAdvanceX;
+            m.height = g.fHeight;
+            delete s;
+        }
+        hsGGlyphDescriptor::Free(d);
+        return m;
+    };
+    const Measured sans = measure(1), serif = measure(5);
+    ASSERT_TRUE(sans.made);
+    ASSERT_TRUE(serif.made);
+    EXPECT_NE(sans.advance, serif.advance) << "another face measures otherwise";
+    EXPECT_GT(sans.advance, F(6.0));
+    EXPECT_LT(sans.advance, F(12.0));
+    EXPECT_GE(sans.height, 8);
+    EXPECT_LE(sans.height, 12);
+    for (int32_t id : {0, 13, -1}) {
+        const Measured m = measure(id);
+        EXPECT_TRUE(m.made) << id;
+        EXPECT_EQ(m.advance, sans.advance) << id;
+        EXPECT_EQ(m.height, sans.height) << id;
+    }
+}
 
 TEST_F(AglText, LookupIndexHashAndFailedMetrics) {
     hsGGlyphDescriptor* d = text_descriptor(F(12));

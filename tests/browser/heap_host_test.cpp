@@ -72,6 +72,46 @@ TEST_F(HeapTest, FreedBlockOfASizeComesBackFromTheCache) {
     NqFree(spacer);
 }
 
+// The cache holds one block a size; the block it gives up goes back to the region that holds
+// it, which need not be the region of the block that took its place.
+TEST_F(HeapTest, ABlockPushedOutOfTheCacheGoesBackToItsOwnRegion) {
+    suite_stop();
+    NqHeapConfigure(1024, 64); // 8 regions, the first 64 KiB
+    suite_start();
+    void* fill = NqMallocEx(60000, 3);
+    ASSERT_NE(fill, nullptr);
+    void* first = NqMalloc(40);
+    ASSERT_NE(first, nullptr);
+    std::vector<void*> same;
+    void* other = nullptr; // a block of the same size from a grown region
+    for (int i = 0; i < 1000 && !other; i++) {
+        void* p = NqMalloc(40);
+        ASSERT_NE(p, nullptr);
+        uintptr_t d = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(first);
+        if (d > 65536 && -d > 65536)
+            other = p;
+        else
+            same.push_back(p);
+    }
+    ASSERT_NE(other, nullptr);
+    void* keep = NqMalloc(40); // so that other does not merge into its region's top
+    NqFree(other);             // into the cache
+    NqFree(first);             // other leaves the cache for its own region's free list
+    EXPECT_FALSE(Block::of(other)->allocated());
+    EXPECT_TRUE(Block::of(first)->allocated()); // parked in the cache
+    EXPECT_TRUE(NqHeapCheck());
+    for (void* p : same)
+        NqFree(p);
+    NqFree(keep);
+    NqFree(fill);
+    NqHeap::FlushCache();
+    EXPECT_GT(NqHeap::ReleaseEmptyRegions(), 0u); // the grown region is whole again
+    EXPECT_EQ(new_asserts(), 0u);
+    suite_stop();
+    NqHeapConfigure(128, 300); // back to one region of 300 KiB
+    suite_start();
+}
+
 TEST_F(HeapTest, SplitRemaindersBelowABlockStayInside) {
     // A free block of 48 bytes between two used ones; a 32-byte block request would leave 16
     // (a block), a 40-byte one 8 (no block: the whole 48 is handed out).

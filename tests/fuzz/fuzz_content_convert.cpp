@@ -9,30 +9,8 @@
 #include "browser/engine/framework/content/content_types.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/wbxml/wml.h"
-#include "browser/framework/apps/NqService.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "tests/fuzz/nq_fuzz_core.h"
-
-const char* TVGetResource(int32_t) {
-    return "";
-}
-
-// No registered types and no settings here.
-int32_t NqService::GetDevContentCount() {
-    return 0;
-}
-const char* NqService::GetDevContentName(int32_t) {
-    return nullptr;
-}
-uint32_t NqService::GetDevContentFlags(int32_t) {
-    return 0;
-}
-bool NqService::FindDevContent(const char*, int32_t*) {
-    return false;
-}
-bool NqConfigGetInt(const char*, int32_t*) {
-    return false;
-}
 
 namespace {
 

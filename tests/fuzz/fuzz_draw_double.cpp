@@ -82,5 +82,7 @@ void ICImageGetSize(uint32_t, uint32_t, int16_t* width, int16_t* height, const c
     *width = *height = 0;
 }
 void ICImageRelease(uint32_t) {}
-void ICImageResume(uint32_t) {} // no animation runs without decoded pictures
+int32_t ICImageResume(uint32_t) { // no animation runs without decoded pictures
+    return 0;
+}
 void ICImagePause(uint32_t) {}

@@ -2,7 +2,8 @@
 // engine's vocabulary), each accepted one laid out in the modes of the card window, of other
 // windows and of a measured popup, into views of the fuzzed width, and its root measured with
 // ElementWidth; the card window's layout is made again reusing its blocks, and marquees and
-// the focus ticker are stepped and painted (every clip taken off again). Unknown tags, deep
+// the focus ticker are stepped and painted (every clip taken off again), and the view is moved
+// down the page and back (no marquee outside it keeps a step timer). Unknown tags, deep
 // nesting and huge attribute values included, every layout ends, leaves the draw list's boxes
 // inside 16-bit geometry and, freed, gives back every handle.
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/wbxml/wml.h"
+#include "browser/engine/fugu/drawlist_visible.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/marquee.h"
@@ -83,6 +85,18 @@ void lay_out(WBXMLDoc* doc, uint16_t mode, int16_t width) {
     if (DrawListStartTicker(list, list->focus, 233))
         for (int32_t step = 0; step < 64 && DrawListAnimate(list, 6, -1) >= 0; step++)
             if (step % 8 == 3) paint(list);
+    // The view moves down the page a screen at a time and back: what leaves it stops (no marquee
+    // outside it keeps a step timer), what comes into it starts.
+    for (int32_t top : {208, 416, 20000, 0}) {
+        list->scrollY = int16_t(top > list->pageHeight ? list->pageHeight : top);
+        DrawListUpdateVisible(list);
+        for (int32_t i = 0; i < list->count; i++) {
+            const bool inView = DrawableInView(list, i, 0);
+            MarqueePart* m = GetMarqueeData(DrawListLockItem(list, i));
+            check(!m || !m->timer || inView);
+            DrawListUnlockItem(list, i);
+        }
+    }
     paint(list);
     DrawListSuspend(list);
     check(list->pageHeight >= 0 && list->pageHeight <= 20000);

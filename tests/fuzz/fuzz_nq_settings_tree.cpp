@@ -1,18 +1,23 @@
 // Settings trees from any mark-up through the settings engine: the first byte picks which of
 // a few boolean settings are set (for "enabled-prov" and "disabled-prov"), the rest is the tree.
-// Beside the engine's own types the browser's "homepage" and "proxylist" are made as the
-// browser settings make them (the proxies those list are the configuration's, none here).
+// Beside the engine's own types the browser's "homepage", "proxylist" and certificate lists
+// ("rootcerts", "rootcerts-ssl", "currentcerts", "rootcerts-wtls") are made as the browser
+// settings make them (the proxies those list are the configuration's, none here; the root
+// lists read the build's root store, the current connection has no chain).
 // Whatever the depth, types and attributes, the built tree holds no element deeper than the
 // screens the stack can hold, every row answers its texts, find answers for any name, and the
 // heap stays sound.
 #include <cstdint>
 #include <cstring>
 
+#include "browser/apps/browsersettings/NaCertificateSetting.h"
+#include "browser/apps/browsersettings/NaCurrentCertSetting.h"
 #include "browser/apps/browsersettings/NaHomepageSetting.h"
 #include "browser/apps/browsersettings/NaProxyListSetting.h"
 #include "browser/apps/settings/NaSettingList.h"
 #include "browser/apps/settings/NaSettingsApp.h"
 #include "browser/apps/settings/NaSettingsStore.h"
+#include "browser/engine/glue/tv_glue.h"
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_exceptions.h"
@@ -93,6 +98,26 @@ bool is_list(const NaSettingElement* e) {
     __builtin_trap(); // an element the factory never answered
 }
 
+// A root list's rows as its page reads them: every row names its certificate.
+NaSettingElement* read_roots(NaCertificateSetting* e) {
+    NaRootCertSource* rows = e->getSource();
+    rows->reload();
+    NqString s;
+    for (int32_t i = 0; i < rows->getRowCount(); i++)
+        if (!rows->getString(&s, 0, i) || !rows->at(i)) __builtin_trap();
+    return e;
+}
+
+// A chain's rows (none without a secure connection) with their details.
+NaSettingElement* read_chain(NaCurrentCertSetting* e, NaCurrentCertSetting::ChainProc chain) {
+    NaCurrentCertSource* rows = e->getSource();
+    rows->reload(chain);
+    NqString s;
+    for (int32_t i = 0; i < rows->getRowCount(); i++)
+        if (!rows->getString(&s, 0, i) || !rows->detailsAt(i)) __builtin_trap();
+    return e;
+}
+
 class RecordingApp : public FuzzApp {
   public:
     using FuzzApp::FuzzApp;
@@ -103,6 +128,13 @@ class RecordingApp : public FuzzApp {
             e = new NaHomepageSetting;
         else if (NqRODom::isAttrEqual(node, "type", "proxylist"))
             e = new NaProxyListSetting;
+        else if (NqRODom::isAttrEqual(node, "type", "rootcerts") ||
+                 NqRODom::isAttrEqual(node, "type", "rootcerts-ssl"))
+            e = read_roots(new NaCertificateSetting);
+        else if (NqRODom::isAttrEqual(node, "type", "currentcerts"))
+            e = read_chain(new NaCurrentCertSetting, nullptr);
+        else if (NqRODom::isAttrEqual(node, "type", "rootcerts-wtls"))
+            e = read_chain(new NaCurrentCertSetting(TVGetWtlsTrustedCerts), TVGetWtlsTrustedCerts);
         if (!e) return nullptr;
         e->setStore(getStore());
         e->setApp(this);

@@ -3,6 +3,7 @@
 // as the engine's timer list refuses them, so that the marquees' refused path runs too.
 #include <cstdint>
 
+#include "browser/engine/browser/events/card_events.h"
 #include "browser/engine/browser/timers/timers.h"
 
 namespace {
@@ -36,3 +37,11 @@ int32_t TimerCancel(uint32_t id) {
         }
     return -1;
 }
+
+// No card timer runs without an engine: a covered card keeps none.
+int32_t NavCardTimerSuspend(uint32_t* context) {
+    if (context) *context = 0;
+    return 0;
+}
+void NavCardTimerResume(uint32_t, int32_t) {}
+void NavCardTimerDrop(uint32_t) {}

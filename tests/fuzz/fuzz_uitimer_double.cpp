@@ -27,3 +27,10 @@ int32_t UITickerRunning() {
 void UITickerStop() {
     gTickerRunning = 0;
 }
+
+// No blink clock runs without an engine.
+void UIBlinkStart(int32_t) {}
+void UIBlinkStop() {}
+int32_t UIBlinkRunning() {
+    return 0;
+}

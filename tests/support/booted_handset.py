@@ -150,13 +150,14 @@ class BootedHandset:
             subprocess.check_call(["ip", "addr", "add", host_cidr, "dev", iface])
         return None
 
-    def stop(self, failure):
-        """Ends the handset; the log's tail on standard output when the test failed."""
+    def stop(self, failure, tail=3000):
+        """Ends the handset; the log's tail (its last tail characters) on standard output when
+        the test failed."""
         if self.process:
             self.process.kill()
             self.process.wait()
         if failure and os.path.exists(self.logpath):
-            sys.stdout.write(open(self.logpath, errors="replace").read()[-3000:])
+            sys.stdout.write(open(self.logpath, errors="replace").read()[-tail:])
         shutil.rmtree(self.work, ignore_errors=True)
 
 

@@ -90,7 +90,7 @@ void run(DeviceCall& c) {
             a->SetPathEffect(nullptr);
             return;
         }
-        hsGDashPathEffect* e = new hsGDashPathEffect(c.count, c.v, c.v[kMaxIntervals], c.flag, 0);
+        hsGDashPathEffect* e = hsGDashPathEffect::Make(c.count, c.v, c.v[kMaxIntervals], c.flag, 0);
         a->SetPathEffect(e);
         e->Release();
         return;

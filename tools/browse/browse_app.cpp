@@ -2,7 +2,6 @@
 // the suite (176x208, the built-in skin, a fake millisecond clock), driven by a key script with
 // uidemo's key names. Prints what it shows and what the dialog answers:
 //   T dialog KIND TEXT, T softkey SLOT LABEL STATE, T response EVENT RESULT [NAME=VALUE]...
-#include <png.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -25,6 +24,7 @@
 #include "tools/browse/browse_app.h"
 #include "tools/browse/browse_verbs.h"
 #include "tools/uidemo/ui_harness.h"
+#include "tools/uidemo/ui_script.h"
 
 const char kBrowseAppUsage[] =
     "       browse app --dialog KIND TEXT [--keys SCRIPT] [--out DIR]\n"
@@ -119,60 +119,6 @@ class Answers : public NqEventSink {
     }
 };
 
-struct KeyName {
-    const char* name;
-    uint16_t code;
-};
-const KeyName kKeys[] = {{"up", 210},       {"down", 211},     {"left", 232},
-                         {"right", 233},    {"select", 244},   {"soft1", 212},
-                         {"softleft", 212}, {"soft2", 213},    {"softright", 213},
-                         {"clear", 224},    {"back", 229},     {"menu", 235}};
-
-bool key_code(const std::string& s, uint16_t* code) {
-    if (s.size() == 1 && ((s[0] >= '0' && s[0] <= '9') || s[0] == '*' || s[0] == '#')) {
-        *code = uint16_t(s[0]);
-        return true;
-    }
-    for (const KeyName& k : kKeys)
-        if (s == k.name) {
-            *code = k.code;
-            return true;
-        }
-    return false;
-}
-
-bool write_png(const std::string& file) {
-    using namespace uidemo;
-    FILE* f = fopen(file.c_str(), "wb");
-    if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    const uint16_t* px = harness_pixels();
-    std::vector<uint8_t> row(size_t(kScreenWidth) * 3);
-    for (int32_t y = 0; y < kScreenHeight; y++) {
-        for (int32_t x = 0; x < kScreenWidth; x++) {
-            uint16_t p = px[y * kScreenWidth + x];
-            uint32_t r = p >> 11, g = (p >> 5) & 63, b = p & 31;
-            row[size_t(x) * 3] = uint8_t(r << 3 | r >> 2);
-            row[size_t(x) * 3 + 1] = uint8_t(g << 2 | g >> 4);
-            row[size_t(x) * 3 + 2] = uint8_t(b << 3 | b >> 2);
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return fclose(f) == 0;
-}
-
 void flush() {
     for (const std::string& line : uidemo::harness_log())
         if (line.compare(0, 2, "T ") == 0 && line.find(" repaint ") == std::string::npos)
@@ -190,7 +136,7 @@ bool step(const std::string& text, const std::string& outDir, std::string* error
     if (w.empty() || w[0][0] == '#') return true;
     uint16_t code;
     if (w[0] == "key" && w.size() == 2) {
-        if (!key_code(w[1], &code)) {
+        if (!uidemo::script_key_code(w[1].c_str(), &code)) {
             *error = "bad key " + w[1];
             return false;
         }
@@ -220,12 +166,12 @@ bool step(const std::string& text, const std::string& outDir, std::string* error
         return true;
     }
     if (w[0] == "frame" && w.size() == 2) {
-        if (w[1].find('/') != std::string::npos || w[1] == "." || w[1] == "..") {
+        if (!uidemo::script_frame_name_ok(w[1])) {
             *error = "bad frame name " + w[1];
             return false;
         }
         uidemo::harness_run(0);
-        if (!write_png(outDir + "/" + w[1] + ".png")) {
+        if (!uidemo::script_write_png(outDir + "/" + w[1] + ".png")) {
             *error = "cannot write " + outDir + "/" + w[1] + ".png";
             return false;
         }
@@ -235,13 +181,6 @@ bool step(const std::string& text, const std::string& outDir, std::string* error
     return false;
 }
 
-} // namespace
-
-bool browse_app_write_png(const std::string& file) {
-    return write_png(file);
-}
-
-namespace {
 // The empty screen: a white application.
 class Blank : public NqApplication {
   public:

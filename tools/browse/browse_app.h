@@ -10,8 +10,6 @@ class NqSoftKeys;
 
 // One script line (key, wait, frame); false with a message for a bad one.
 bool browse_app_step(const std::string& text, const std::string& outDir, std::string* error);
-// Writes the loop's screen as an RGB PNG; false when it cannot.
-bool browse_app_write_png(const std::string& file);
 // Prints the "T " lines logged since the last call.
 void browse_app_flush();
 // Runs the script's steps (before, when given, ahead of each), printing the log after each;

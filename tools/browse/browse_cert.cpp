@@ -1,7 +1,10 @@
 // browse cert: the root certificate store on the host. The "phone:" keys that the Java side
 // serves on the handset come from files below DIR/phone (a file's name is the key without
-// "phone:", its content the value).
+// "phone:", its content the value); the roots disabled with --root are kept below DIR/net (a
+// file per "net:cert.id..." key, holding 1), so that later runs of browse request over the
+// same folder refuse them.
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -29,7 +32,8 @@ const char kBrowseCertUsage[] =
     "                                       certificate is the server's, the others untrusted)\n"
     "          list                         N enabled|disabled SUBJECT for each root, then\n"
     "                                       end COUNT\n"
-    "          disable N                    disabled KEY (the configuration key written) | fail\n";
+    "          disable N                    disabled KEY (the configuration key written; kept\n"
+    "                                       in DIR/net for later runs) | fail\n";
 
 namespace {
 
@@ -39,6 +43,20 @@ std::string read_file(const std::string& path, bool* ok) {
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
+
+const char* gRoot = nullptr; // --root DIR, or null
+
+// A disabled root's key kept as DIR/net/NAME (the key without "net:") holding 1; nothing to
+// keep without a folder.
+bool keep_disabled(const char* root, const char* key) {
+    if (!root) return true;
+    if (strncmp(key, "net:", 4) != 0 || strchr(key + 4, '/')) return false;
+    std::string dir = std::string(root) + "/net";
+    mkdir(dir.c_str(), 0700);
+    std::ofstream f(dir + "/" + (key + 4), std::ios::binary | std::ios::trunc);
+    f << "1";
+    return bool(f);
+}
 
 std::string text_of(NqMID* m) {
     if (!m) return "";
@@ -109,7 +127,7 @@ int run_verb(const std::vector<std::string>& args) {
         long i = strtol(args[1].c_str(), &rest, 10);
         char key[NqX509::kKeySize + 1];
         if (rest && !*rest && i >= 0 && i < n && all[i]->GetKey(key) &&
-            NqSecuritySetCertEnabled(all[i], false)) {
+            NqSecuritySetCertEnabled(all[i], false) && keep_disabled(gRoot, key)) {
             printf("disabled %s\n", key);
         } else {
             printf("fail\n");
@@ -128,14 +146,27 @@ bool browse_load_phone_keys(const char* root) {
     if (!root) return true;
     std::string dir = std::string(root) + "/phone";
     DIR* d = opendir(dir.c_str());
-    if (!d) return true; // no keys
     bool ok = true;
-    while (dirent* e = readdir(d)) {
+    while (dirent* e = d ? readdir(d) : nullptr) {
         if (e->d_name[0] == '.') continue;
         bool read = false;
         std::string value = read_file(dir + "/" + e->d_name, &read);
         std::string key = std::string("phone:") + e->d_name;
         if (!read || !NqConfigSetBinary(key.c_str(), value.data(), int32_t(value.size()))) {
+            fprintf(stderr, "browse: cannot serve %s\n", key.c_str());
+            ok = false;
+        }
+    }
+    if (d) closedir(d);
+    // The roots disabled in earlier runs.
+    dir = std::string(root) + "/net";
+    if (!(d = opendir(dir.c_str()))) return ok;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.' || strncmp(e->d_name, "cert.id", 7) != 0) continue;
+        bool read = false;
+        std::string value = read_file(dir + "/" + e->d_name, &read);
+        std::string key = std::string("net:") + e->d_name;
+        if (!read || !NqConfigSetBool(key.c_str(), value == "1")) {
             fprintf(stderr, "browse: cannot serve %s\n", key.c_str());
             ok = false;
         }
@@ -152,6 +183,7 @@ int browse_cert(int argc, char** argv) {
         at = 4;
     }
     std::vector<std::string> args(argv + at, argv + argc);
+    gRoot = root;
     NqSetCurrAppCtx(0);
     NqEvent_Start();
     NqSysEvents_Start();

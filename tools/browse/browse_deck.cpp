@@ -86,7 +86,8 @@ const char kBrowseDeckUsage[] =
     "        save (the deck shown and the pictures it loaded kept as a saved page in the cache,\n"
     "        DIR/sys with --root: T saved SEQ STATUS URL, as browse page prints it).\n"
     "        A snap://SEQ/?URL deck answers from the cache alone (an error when the cache holds\n"
-    "        no such saved page, never a fetch); --offline: nothing but the cache answers.\n"
+    "        no such saved page, never a fetch), with --app too; --offline: nothing but the\n"
+    "        cache answers.\n"
     "        --set stores a setting first. A compiled script (application/vnd.wap.wmlscriptc)\n"
     "        runs the call its fragment names: T script URL#CALL, T script fetch URL TYPE for\n"
     "        each unit or string it loads, T dialog KIND TEXT for each script dialog (alert,\n"
@@ -137,7 +138,9 @@ const char kBrowseDeckUsage[] =
     "        URL#CALL for a compiled script the engine runs, T error CODE for each error the\n"
     "        engine shows (its error page, or its error dialog: dialog 10050 ... for a type it\n"
     "        cannot show, which keeps the page), T deck URL when the page changed, then T var\n"
-    "        and T history. Targets the engine answers itself print T internal URL and are\n"
+    "        and T history. A link to another card of the deck shown (the page's URL with a\n"
+    "        fragment) takes the card from the deck in hand on either road: no T go.\n"
+    "        Targets the engine answers itself print T internal URL and are\n"
     "        never fetched. A challenge the stored credentials cannot answer (401, 407) asks\n"
     "        for a user name and password (dialog 40010 ...; answer 1 USER PASS sends the\n"
     "        request again, answer 0 ends the go), and a redirect between a secure and a plain\n"
@@ -512,6 +515,10 @@ void load(NqMID* ctx, const std::string& given, const std::string& authorization
     std::string internalUrl = url + (fragment.empty() ? "" : "#" + fragment);
     if (internal_target(ctx, internalUrl)) return;
     if (!asked && security_prompt(ctx, url + (fragment.empty() ? "" : "#" + fragment))) return;
+    if (!postBody && NavShowCardInHand(ctx, url.c_str(), fragment.c_str())) {
+        print_changes(ctx); // a card of the deck shown: the engine's deck in hand, no fetch
+        return;
+    }
     std::string auth = authorization;
     if (auth.empty()) {
         NqMID* stored = AuthStoredAnswer(url.c_str(), nullptr);
@@ -1167,8 +1174,18 @@ BrowseFetchOptions gAppRoad;
 std::string gAppError;
 
 // The road and the hooks of the engine's neighbours, once the application's loop runs.
+// The --root files of the application's run (its saved pages: DIR/sys's cache and records).
+std::string gAppRoot;
+bool gAppSaving = false;
+std::vector<std::string> gAppSysKept;
+
 bool app_ready() {
     if (!browse_road_start(gAppRoad, &gAppError)) return false;
+    // Saved pages are read from, and a save written to, the root's files as without --app.
+    if (gAppSaving && !gAppRoot.empty() &&
+        !browse_load_folder(gAppRoot + "/sys", "/sys", &gAppSysKept, true))
+        fprintf(stderr, "browse: cannot read every file of %s/sys\n", gAppRoot.c_str());
+    if (gAppSaving) browse_snapshot_start();
     // The decks and pictures come through this tool's own fetches (the task runner below), the
     // objects' data over the road after the layout that asked for it.
     glue_standin_set_net(browse_objects_net_start, nullptr);
@@ -1186,6 +1203,12 @@ bool app_ready() {
 }
 
 void app_done() {
+    if (gAppSaving) {
+        browse_snapshot_stop();
+        NqDB::CloseIdle(false); // the saved pages' records written out
+        if (!gAppRoot.empty() && !browse_save_folder(gAppRoot + "/sys", "/sys", gAppSysKept))
+            gAppError = "cannot write the files of " + gAppRoot + "/sys";
+    }
     ShowHostSetImageSource(nullptr);
     ShowHostSetSheetSource(nullptr);
     gPictures.clear();
@@ -1240,6 +1263,10 @@ int browse_deck(int argc, char** argv) {
         // its own for each go, so the application's pages come through the tool's fetches.
         gEngineRoad = false;
         gAppRoad = road;
+        gAppRoot = root;
+        gAppSaving = browse_snapshot_offline() || !url.compare(0, 7, "snap://");
+        for (const auto& line : script)
+            gAppSaving = gAppSaving || line == "save";
         int rc = browse_deck_app(url, sets, appOut, 3000, app_ready, app_done, script);
         if (!gAppError.empty()) fprintf(stderr, "browse: %s\n", gAppError.c_str());
         return rc;

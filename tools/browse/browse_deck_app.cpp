@@ -33,6 +33,7 @@
 #include "tools/browse/browse_app.h"
 #include "tools/browse/browse_deck_app.h"
 #include "tools/browse/browse_verbs.h"
+#include "tools/uidemo/ui_script.h"
 #include "tools/uidemo/ui_harness.h"
 
 namespace {
@@ -190,7 +191,7 @@ int browse_deck_app(const std::string& url, const std::vector<std::string>& sets
             front = front_name();
         }
         NqSoftKeyPopup::SetObserver(nullptr);
-        if (!out.empty() && !browse_app_write_png(out)) {
+        if (!out.empty() && !uidemo::script_write_png(out)) {
             fprintf(stderr, "browse: cannot write %s\n", out.c_str());
             rc = 2;
         }

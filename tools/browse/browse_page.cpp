@@ -25,6 +25,7 @@
 #include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/fugu/progrend.h"
 #include "browser/engine/fugu/table.h"
+#include "browser/engine/fugu/text_run.h"
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/framework/apps/nq_appctx.h"
@@ -60,7 +61,8 @@ const char kBrowsePageUsage[] =
     "        23 text, 24 image, 30 input, 72 select, 76 list item or marker, 87 button, 89\n"
     "        object, 104 access key, 105 fragment target ...; X Y W H in pixels; FLAGS the\n"
     "        drawing flags, bit 0 focusable, bit 1 link, bit 6 disabled, bit 9 loading\n"
-    "        picture), after a text T colour INDEX RRGGBB (its colour), after a link highlight\n"
+    "        picture), after a text T colour INDEX RRGGBB (its colour) and T words INDEX TEXT\n"
+    "        (its lines as drawn, joined by a space), after a link highlight\n"
     "        T highlight INDEX LIT (1 when its link has the focus), after an element's\n"
     "        background box (kind 4, 21 inline) T background INDEX RRGGBB BORDER TOP (its\n"
     "        colour, its top border's colour and width), after a picture or object\n"
@@ -213,6 +215,30 @@ void lay_out_regions(DrawList* list, LayoutNode* root, WBXMLDoc* doc,
     }
 }
 
+// A text box's words as it draws them: its lines joined by one space, or the text it holds
+// when it was laid out without lines.
+void print_words(int32_t index, const Drawable* d) {
+    std::string words;
+    int32_t lines = TextRunLineCount(d);
+    const DispText* dt = TextRunDispText(d);
+    std::vector<char> line(size_t(dt ? VdStringLength(&dt->str) : 0) * 3 + 4);
+    for (int32_t n = 0; n < lines; n++) {
+        int32_t x = 0, y = 0;
+        int32_t len = TextRunLineAt(d, n, &x, &y, line.data(), int32_t(line.size()));
+        if (len <= 0) continue;
+        if (!words.empty()) words += ' ';
+        words.append(line.data(), size_t(len));
+    }
+    if (lines <= 0 && d->text) {
+        NqMID* m = word_ptr<NqMID>(d->text);
+        const char* p = static_cast<const char*>(NqMidGetPtr(m));
+        int32_t size = p ? NqMidGetSize(m) : 0;
+        for (int32_t n = 0; n < size && p[n]; n++)
+            words += p[n];
+    }
+    printf("T words %d %s\n", index, words.c_str());
+}
+
 // The drawables in draw-list order and the keys bound to boxes.
 void print_boxes(DrawList* list) {
     uint32_t focusLink = 0; // the focused item's link: its highlights are lit
@@ -223,8 +249,10 @@ void print_boxes(DrawList* list) {
         if (!d) continue;
         printf("T box %d %u %d %d %d %d %u\n", i, d->type, d->x, d->y, d->width, d->height,
                unsigned(d->flags));
-        if (d->type == kKindText)
+        if (d->type == kKindText) {
             printf("T colour %d %06X\n", i, unsigned(d->attr.color & 0xFFFFFF));
+            print_words(i, d);
+        }
         if (d->type == kKindHighlight)
             printf("T highlight %d %d\n", i, focusLink && d->linkElement == focusLink ? 1 : 0);
         if (d->type == kKindBackground || d->type == kKindSpan)
@@ -306,6 +334,8 @@ bool browse_print_layout(WBXMLDoc* doc, int32_t card, int16_t width, const char*
     LayoutRequest request{};
     request.mode = 0;
     request.window = ptr_word(window);
+    // The document's variables, as card display hands its window's to the layout.
+    request.variables = doc->varList ? ptr_word(doc->varList) : 0;
     LayoutSetTableListener(print_table);
     LayoutSetRegionListener(print_region);
     BlockRegionsSetListener(print_relayout);

@@ -1,7 +1,6 @@
 // uidemo: runs a toolkit scene in the host build on the fake millisecond clock into a
 // 176x208 RGB565 frame buffer, driven by a key script; prints what the device sees and
 // writes frames as PNG files.
-#include <png.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include "browser/framework/view/skin/NqUISkin.h"
 #include "tools/uidemo/ui_harness.h"
 #include "tools/uidemo/ui_scenes.h"
+#include "tools/uidemo/ui_script.h"
 
 namespace {
 
@@ -72,14 +72,6 @@ void usage(FILE* f) {
           f);
 }
 
-struct KeyName {
-    const char* name;
-    uint16_t code;
-};
-const KeyName kKeyNames[] = {{"up", 210},     {"down", 211},  {"left", 232},  {"right", 233},
-                             {"select", 244}, {"soft1", 212}, {"soft2", 213}, {"clear", 224},
-                             {"back", 229},   {"menu", 235}};
-
 bool parse_number(const char* s, long lo, long hi, long* out) {
     if (!s || !*s) return false;
     char* end;
@@ -96,55 +88,6 @@ bool known_style(const char* word) {
     for (const char* s : kStyles)
         if (!strcmp(s, word)) return true;
     return false;
-}
-
-bool parse_key(const char* s, uint16_t* code) {
-    if (!s) return false;
-    if (strlen(s) == 1 && ((s[0] >= '0' && s[0] <= '9') || s[0] == '*' || s[0] == '#')) {
-        *code = uint16_t(s[0]);
-        return true;
-    }
-    for (const KeyName& k : kKeyNames)
-        if (strcmp(s, k.name) == 0) {
-            *code = k.code;
-            return true;
-        }
-    long v;
-    if (!parse_number(s, 1, 65535, &v)) return false;
-    *code = uint16_t(v);
-    return true;
-}
-
-bool write_png(const std::string& file) {
-    using namespace uidemo;
-    FILE* f = fopen(file.c_str(), "wb");
-    if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    const uint16_t* px = harness_pixels();
-    std::vector<uint8_t> row(size_t(kScreenWidth) * 3);
-    for (int32_t y = 0; y < kScreenHeight; y++) {
-        for (int32_t x = 0; x < kScreenWidth; x++) {
-            uint16_t p = px[y * kScreenWidth + x];
-            uint32_t r = p >> 11, g = (p >> 5) & 63, b = p & 31;
-            row[size_t(x) * 3] = uint8_t(r << 3 | r >> 2);
-            row[size_t(x) * 3 + 1] = uint8_t(g << 2 | g >> 4);
-            row[size_t(x) * 3 + 2] = uint8_t(b << 3 | b >> 2);
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return fclose(f) == 0;
 }
 
 const char kPicturePath[] = "/sys/scene-picture";
@@ -206,7 +149,7 @@ bool run_step(const std::vector<std::string>& w, const std::string& outDir, std:
     uint16_t code;
     long a, b;
     if ((op == "press" || op == "release" || op == "key") && w.size() == 2) {
-        if (!parse_key(w[1].c_str(), &code)) {
+        if (!script_key_code(w[1].c_str(), &code)) {
             *error = "bad key " + w[1];
             return false;
         }
@@ -243,12 +186,12 @@ bool run_step(const std::vector<std::string>& w, const std::string& outDir, std:
         return true;
     }
     if (op == "frame" && w.size() == 2) {
-        if (w[1].find('/') != std::string::npos || w[1] == "." || w[1] == "..") {
+        if (!script_frame_name_ok(w[1])) {
             *error = "bad frame name " + w[1];
             return false;
         }
         harness_run(0);
-        if (!write_png(outDir + "/" + w[1] + ".png")) {
+        if (!script_write_png(outDir + "/" + w[1] + ".png")) {
             *error = "cannot write " + outDir + "/" + w[1] + ".png";
             return false;
         }

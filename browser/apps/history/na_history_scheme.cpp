@@ -25,7 +25,7 @@ NqDataSource* make_history_source(uint32_t folderID) {
 
 // One request of the scheme: its response goes with the folder content when the folder service
 // takes it; otherwise it is answered here with result 0. The sink goes once it has served.
-class HistorySchemeSink : public NqEventSink {
+class NaHistorySchemeSource : public NqEventSink {
   public:
     bool HandleEvent(NqEvent* event) override {
         NqServiceEvent* request = NqServiceEvent::FromEvent(event);
@@ -46,7 +46,7 @@ class HistorySchemeSink : public NqEventSink {
 };
 
 uint32_t scheme_factory(int32_t, const char*, void*, NqEvent*) {
-    return (new HistorySchemeSink)->getSinkID();
+    return (new NaHistorySchemeSource)->getSinkID();
 }
 
 class HistorySchemeInit : public NqInitObject {

@@ -133,9 +133,12 @@ bool NaHistoryDataSource::init() {
     fHolder.ensureDatabase();
     fHolder.fDatabase->addListener(getSinkID());
     fListening = true;
-    NqString title;
-    NqAppText(kTextTitle, &title);
-    setTitle(title.text());
+    {
+        // Given back before the store is read: a damaged record chain throws from it.
+        NqString title;
+        NqAppText(kTextTitle, &title);
+        setTitle(title.text());
+    }
     readSoftKeys();
     fFolderIcon = NqAppImage(kFolderIcon);
     fEntryIcon = NqAppImage(kEntryIcon);

@@ -98,6 +98,8 @@ class NaSettingOrderedList : public NaSettingElement {
     void createView() override;
     void viewMade() override;
     bool isModified() override;
+    // True when it holds no items, so the factory drops it as it drops an empty list.
+    bool isEmpty() override;
     NaOrderedListDataSource* getSource() const { return fSource; }
     NqMenuView* getMenu() const { return fpMenu; }
 

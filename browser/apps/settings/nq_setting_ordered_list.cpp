@@ -70,6 +70,10 @@ void NaOrderedListDataSource::sort() {
 
 NaSettingOrderedList::NaSettingOrderedList() : fSource(new NaOrderedListDataSource) {}
 
+bool NaSettingOrderedList::isEmpty() {
+    return fSource && fSource->getRowCount() == 0;
+}
+
 NaSettingOrderedList::~NaSettingOrderedList() {
     releaseView();
     fSource->Release();

@@ -31,7 +31,7 @@ NqDataSource* make_snapshot_source(uint32_t deleteMode) {
 // One request of the scheme: a folder's response goes with the folder content when the folder
 // service takes it; any other request is answered here (1 for an opened page, else 0). The sink
 // goes once it has served.
-class SnapshotSchemeSink : public NqEventSink {
+class NaSnapshotSchemeSource : public NqEventSink {
   public:
     bool HandleEvent(NqEvent* event) override {
         NqServiceEvent* request = NqServiceEvent::FromEvent(event);
@@ -52,7 +52,7 @@ class SnapshotSchemeSink : public NqEventSink {
 };
 
 uint32_t scheme_factory(int32_t, const char*, void*, NqEvent*) {
-    return (new SnapshotSchemeSink)->getSinkID();
+    return (new NaSnapshotSchemeSource)->getSinkID();
 }
 
 class SnapshotSchemeInit : public NqInitObject {

@@ -6,6 +6,7 @@
 
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/fugu/drawlist_visible.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/text_lines.h"
@@ -93,6 +94,7 @@ void show_point(DrawList* list, int32_t index, int32_t offset) {
     if (top < 0) top = 0;
     if (top == list->scrollY) return;
     list->scrollY = int16_t(top);
+    DrawListUpdateVisible(list);
     UIRequestRepaint();
 }
 
@@ -215,7 +217,11 @@ void ClipMarkStart(DrawList* list) {
         return;
     }
     int32_t a = ClipCopyText(list, nullptr);
-    if (DevClipMaxLength() < a) {
+    if (c.state == 1) {
+        // Choosing the start: the start character alone is selected, whatever the clipboard
+        // takes (a copy now copies that character).
+        c.selLength = a;
+    } else if (DevClipMaxLength() < a) {
         // More than the clipboard takes: the end goes back onto the start.
         c.selEnd[0] = c.selStart[0];
         c.selEnd[1] = c.selStart[1];

@@ -41,6 +41,30 @@ int32_t int_property(const LayoutState* state, int32_t desc, int32_t property, i
     return int32_t(n);
 }
 
+// Measuring: the width of the text on one line, blanks collapsed, none at the line's start
+// (blank: the line is empty so far).
+int16_t measured_width(const char* s, int32_t n, bool blank, const TextAttr* attr) {
+    char buf[512];
+    int32_t len = 0, total = 0;
+    for (int32_t i = 0; i <= n; i++) {
+        bool flush = i == n || len == int32_t(sizeof buf) - 1;
+        if (!flush) {
+            char c = s[i];
+            bool sp = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+            if (sp && blank) continue;
+            blank = sp;
+            buf[len++] = sp ? ' ' : c;
+            continue;
+        }
+        int16_t w;
+        TVDrawMeasureText(buf, len, attr, &w, nullptr, nullptr);
+        total += w;
+        len = 0;
+        if (i < n) i--; // the character that did not fit goes into the next piece
+    }
+    return int16_t(total > 32767 ? 32767 : total);
+}
+
 // A box on the current line: wrapped when it does not fit, then placed.
 void place_box(Drawable* d, LayoutState* state, int16_t w, int16_t h, bool onList) {
     if (!onList) {
@@ -227,6 +251,17 @@ int16_t LayoutAddElement(LayoutState* state, LayoutNode* node, int16_t width, Dr
                          int32_t, int16_t* widthOut) {
     uint8_t kind = node->kind;
     if (kind == kKindNbsp) kind = kKindText;
+    if (kind == kKindText && !drawList) {
+        // Measuring a text (each cell of a table is measured before it is laid out): only its
+        // width is wanted, so no drawable is made to hold it.
+        uint32_t text = node->kind == kKindNbsp ? text_handle(kNoBreakSpace)
+                                                : LayoutNodeText(node, LayoutDoc(state), 0);
+        const char* s = text ? static_cast<const char*>(NqMidGetPtr(mid(text))) : "";
+        int16_t w = measured_width(s, int32_t(strlen(s)), state->lineWidth == 0, &state->textAttr);
+        if (text) GlueMemRelease(mid(text));
+        if (widthOut) *widthOut = w;
+        return w;
+    }
     uint32_t h = DrawableNew(state, kind == kKindHr ? uint8_t(kKindText) : kind, 0);
     if (!h) {
         if (widthOut) *widthOut = 0;
@@ -347,27 +382,7 @@ int16_t LayoutAddElement(LayoutState* state, LayoutNode* node, int16_t width, Dr
             appended = true;
             TextRunLayout(d, state, s, n);
         } else {
-            // Measuring: the text on one line, blanks collapsed, none at the line's start.
-            char buf[512];
-            int32_t len = 0, total = 0;
-            bool blank = state->lineWidth == 0;
-            for (int32_t i = 0; i <= n; i++) {
-                bool flush = i == n || len == int32_t(sizeof buf) - 1;
-                if (!flush) {
-                    char c = s[i];
-                    bool sp = c == ' ' || c == '\t' || c == '\n' || c == '\r';
-                    if (sp && blank) continue;
-                    blank = sp;
-                    buf[len++] = sp ? ' ' : c;
-                    continue;
-                }
-                int16_t w;
-                TVDrawMeasureText(buf, len, &d->attr, &w, nullptr, nullptr);
-                total += w;
-                len = 0;
-                if (i < n) i--; // the character that did not fit goes into the next piece
-            }
-            d->width = int16_t(total > 32767 ? 32767 : total);
+            d->width = measured_width(s, n, state->lineWidth == 0, &d->attr);
         }
         break;
     }

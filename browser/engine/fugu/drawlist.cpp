@@ -4,14 +4,17 @@
 #include "browser/engine/fugu/text_run.h"
 #include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/fugu/drawvars.h"
+#include "browser/engine/fugu/drawlist_visible.h"
 
 #include <cstring>
 
 #include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/events/card_events.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/progrend.h"
+#include "browser/engine/fugu/uiobject.h"
 #include "browser/engine/fugu/blockregion.h"
 #include "browser/engine/fugu/uiobject.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -74,6 +77,24 @@ int32_t DrawListFirstFloat(DrawList* list) {
     return first;
 }
 
+int32_t DrawListFloatsBottom(DrawList* list) {
+    int32_t bottom = 0;
+    const int32_t first = DrawListFirstFloat(list);
+    for (int32_t i = first; first >= 0 && i < list->count; i++) {
+        Drawable* d = DrawListLockItem(list, i);
+        if (floats(d) && d->height > 0 && int32_t(d->y) + d->height > bottom) bottom = int32_t(d->y) + d->height;
+        DrawListUnlockItem(list, i);
+    }
+    return bottom;
+}
+
+int32_t DrawListPageHeight(DrawList* list, int32_t y) {
+    int32_t h = y > list->pageHeight ? y : list->pageHeight;
+    const int32_t floatBottom = DrawListFloatsBottom(list);
+    if (floatBottom > h) h = floatBottom;
+    return h > kMaxPageHeight ? kMaxPageHeight : h;
+}
+
 DrawList* DrawListNew(int16_t width, int16_t height) {
     NqMID* m = GlueMemAlloc(int32_t(sizeof(DrawList)), 0);
     if (!m) return nullptr;
@@ -118,6 +139,7 @@ void DrawListClear(DrawList* list) {
     }
     release(&list->anchors);
     release(&list->fragment);
+    ObjectStartStateClear(); // the stopped instances' count and a held refresh go with it
     release(&list->clip.find);
     ProgressiveRelease(list);
 }
@@ -125,6 +147,9 @@ void DrawListClear(DrawList* list) {
 void DrawListFree(DrawList* list) {
     if (!list) return;
     DrawListClear(list);
+    // A card timer kept for a resume that never comes.
+    NavCardTimerDrop(list->savedTimerContext);
+    list->savedTimerContext = 0;
     UISoftKeysClear(list->softKeys);
     GlueMemFree(mid(list->self));
 }
@@ -150,6 +175,7 @@ void DrawListBeginLayout(DrawList* list, uint16_t mode, const LayoutRequest* req
         list->flags |= kDrawListTitleWanted;
     list->extraFlags = extraFlags;
     list->listKind = request ? request->listKind : 0;
+    list->params = request ? request->passValue : 0;
 }
 
 namespace {
@@ -202,14 +228,13 @@ bool DrawListRestorePosition(DrawList* list, uint32_t cardState, WBXMLDoc*) {
     if (y > top) y = top;
     list->scrollY = int16_t(y > 0 ? y : 0);
     list->flags |= kDrawListFocusPlaced;
+    DrawListUpdateVisible(list);
     return true;
 }
 
 void DrawListFinishLayout(DrawList* list, LayoutNode*, LayoutState* state, uint32_t savedState,
                           int32_t, int32_t) {
-    int32_t h = state->curY > list->pageHeight ? state->curY : list->pageHeight;
-    if (h > kMaxPageHeight) h = kMaxPageHeight;
-    list->pageHeight = int16_t(h);
+    list->pageHeight = int16_t(DrawListPageHeight(list, state->curY));
     if (savedState) {
         DrawListRestorePosition(list, savedState, nullptr);
         return;

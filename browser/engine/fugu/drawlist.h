@@ -140,7 +140,10 @@ struct DrawList {
     // element's descriptor.
     uint32_t accessKeys[12];
     uint16_t frameStyle; // 0 for a page, the presentation code for a nested list
-    int16_t savedTimer;  // card timer time kept by DrawListSuspend
+    // The card timer kept by DrawListSuspend: its time left in ms (0 none; 32 bits, a card's
+    // timer may run minutes) and its context (a reference the list holds until the resume).
+    int32_t savedTimer;
+    uint32_t savedTimerContext;
     uint32_t anchors;    // handle: {element, name handle} per named target, or 0
     uint32_t fragment;   // handle: the fragment to show (the URL after '#'), or 0
     uint32_t rootElement; // the card or page element laid out
@@ -166,6 +169,10 @@ struct DrawList {
     // looks for the index again. The float scans start there.
     int16_t firstFloat;
     uint32_t floatEpoch;
+    // The word its maker passed to the layout (a popup's list: 2 the soft-key menu, 1 the
+    // symbol table; 0 for a card): such a list offers "Dismiss" on its select key while nothing
+    // has the focus, and nothing on its second key.
+    uint32_t params;
 };
 
 struct LayoutRequest;
@@ -195,6 +202,12 @@ void DrawListNoteFloat(DrawList* list);
 uint32_t DrawListFloatEpoch();
 // The index of the list's first floating drawable, -1 when none floats.
 int32_t DrawListFirstFloat(DrawList* list);
+// The lowest bottom of the list's floats (0 without floats).
+int32_t DrawListFloatsBottom(DrawList* list);
+// The page's height once laid out down to y: the larger of y and the height it has, reaching
+// down to the bottom of its floats (a picture floated at the page's end is all there to scroll
+// to), at most 20000.
+int32_t DrawListPageHeight(DrawList* list, int32_t y);
 // Frees the drawables from index `count` on (a layout taking back what it added).
 void DrawListTruncate(DrawList* list, int32_t count);
 Drawable* DrawListLockItem(DrawList* list, int32_t index); // null outside
@@ -242,12 +255,18 @@ void DrawListSetPainter(const DrawListPainter* painter);
 // height, the scroll offset and what is left below the view (at least 0); with flags 0x10 list
 // flags 0x1 and 0x2 are cleared first.
 void DrawListPaintScrollBar(DrawList* list, uint32_t flags);
-// Blinking texts: whether the drawable at index blinks, whether a blinking text is hidden in
-// the list's current blink phase (shown while kBlinkPhaseOn is set, from the list's start),
-// whether the list holds one. A blink tick (DrawListBlink) repaints only those.
+// Blinking texts, pictures, objects and image buttons (of a blinking element): whether the
+// drawable blinks, whether the one at index does, whether it is hidden in the list's current
+// blink phase (shown while kBlinkPhaseOn is set, from the list's start), whether the list holds
+// one. A blink tick (DrawListBlink) repaints only those.
+bool DrawableBlinks(const Drawable* d);
 bool DrawListItemBlinks(DrawList* list, int32_t index);
 bool DrawListBlinkHidden(const DrawList* list, const Drawable* d);
 int32_t DrawListHasBlinking(DrawList* list);
+// The blink ticks of a list that holds blinking drawables stopped (they are shown, as nothing
+// blinks while the list is covered); a list without any leaves another's ticks running. The
+// next start of a blinking drawable (DrawableStart) starts them again.
+void DrawListStopBlinking(DrawList* list);
 const DrawListPainter* DrawListGetPainter(); // the installed painter, or null
 // The card's engine events: keys (type 1, the key code in the low byte), 46 view resized,
 // 100 continue progressive layout, 103 refresh the current item, 104 scroll check. 1 handled,

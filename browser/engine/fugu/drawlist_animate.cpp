@@ -10,6 +10,7 @@
 #include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/fugu/table.h"
 #include "browser/engine/glue/tv_draw.h"
+#include "browser/engine/wm/uitimer.h"
 
 namespace {
 
@@ -36,19 +37,25 @@ uint32_t DrawableImageContext(Drawable* d) {
     case kKindSpan:
         if (ElementBox* box = DrawableBox(d)) return box->context;
         return 0;
+    case kKindItem: // a list item's marker picture
+        if (MarkerPart* m = GetMarkerData(d)) return m->context;
+        return 0;
     default:
         return 0;
     }
 }
 
-namespace {
-
-// An object box, or a picture holding a plug-in record: its start and stop (and its started bit,
-// the same bit) are the object code's (uiobject_start.cpp).
-bool played_by_object_code(Drawable* d) {
+bool DrawableObjectCodePlays(Drawable* d) {
     if (d->type == kKindObject || d->plugin) return true;
     const ImagePart* ip = d->type == kKindImg ? GetImageData_(d) : nullptr;
     return ip && ip->pluginInfo;
+}
+
+namespace {
+
+// The blink clock of the top card, started once for the first blinking drawable.
+void start_blink() {
+    if (!UIBlinkRunning()) UIBlinkStart(1);
 }
 
 } // namespace
@@ -57,11 +64,17 @@ void DrawableStart(DrawList* list, int32_t index, int32_t, int32_t, int32_t runn
     if (!running) return;
     Drawable* d = DrawListLockItem(list, index);
     if (!d) return;
-    // An object's own start (its plug-in or its picture) belongs to the object code.
-    if (!played_by_object_code(d) && !(d->flags & kDrawAnimationStarted)) {
-        if (uint32_t instance = DrawableImageContext(d)) {
-            ICImageResume(instance);
-            d->flags |= kDrawAnimationStarted;
+    if (!(d->flags & kDrawAnimationStarted)) {
+        // Blinking drawables tick the blink clock (its tick repaints only them); objects are
+        // started by the object code.
+        if (DrawableBlinks(d)) start_blink();
+        if (!DrawableObjectCodePlays(d)) {
+            if (uint32_t instance = DrawableImageContext(d)) {
+                ICImageResume(instance);
+                d->flags |= kDrawAnimationStarted;
+            } else if (d->type == kKindText && DrawableBlinks(d)) {
+                d->flags |= kDrawAnimationStarted;
+            }
         }
     }
     DrawListUnlockItem(list, index);
@@ -89,7 +102,10 @@ void DrawListStopAnimations(DrawList* list) {
     if (!list) return;
     const bool running = (list->flags & kDrawListAnimating) != 0;
     list->flags &= ~kDrawListAnimating;
-    if (running) DrawListResetTicker(list);
+    if (running) {
+        DrawListResetTicker(list);
+        DrawListStopBlinking(list);
+    }
     for (int32_t i = 0; i < list->count; i++) {
         Drawable* d = DrawListLockItem(list, i);
         if (!d) continue;
@@ -98,8 +114,8 @@ void DrawListStopAnimations(DrawList* list) {
             if (m->timer) TimerCancel(m->timer);
             m->timer = 0;
         }
-        // Every picture pauses, started here or playing from its first draw.
-        if (!played_by_object_code(d)) {
+        // Every picture pauses; blinking texts start again with the next start.
+        if (!DrawableObjectCodePlays(d)) {
             if (uint32_t instance = DrawableImageContext(d)) ICImagePause(instance);
             d->flags &= uint16_t(~kDrawAnimationStarted);
         }

@@ -17,17 +17,24 @@ struct DrawList;
 constexpr uint16_t kDrawAnimationStarted = 1 << 14;
 
 // The decoded picture a drawable shows and animates (images, buttons, button boxes: their image
-// data; backgrounds and spans: their box's picture), or 0.
+// data; backgrounds and spans: their box's picture; a list item: its marker's), or 0.
 uint32_t DrawableImageContext(Drawable* d);
-// Starts the drawable's picture animation once while `running`: its image handler resumed and
-// the started bit set. A picture not decoded yet is left for a later start. Other kinds (text
-// inputs, tickers, blinking text, objects, sounds) are started by their own owners.
+// Whether the object code starts and stops the drawable (and owns its started bit): an object
+// box (one running a plug-in, or one shown as a picture), or a picture holding a plug-in record
+// (uiobject_start.cpp).
+bool DrawableObjectCodePlays(Drawable* d);
+// Starts the drawable's animation once while `running`: a blinking text, picture, object or
+// image button starts the interface manager's blink ticks when they do not run; a picture's
+// image handler is resumed and the started bit set (a blinking text is marked started too). A
+// picture not decoded yet is left for a later start. What the object code plays is its own;
+// other kinds (text inputs, tickers, sounds) are started by their own owners.
 void DrawableStart(DrawList* list, int32_t index, int32_t inView, int32_t isFocus, int32_t running);
 // Sets the running flag unless the list's progressive pass is still laying it out, then starts
 // every drawable's animation: its marquees' step timers (those that still move) and its
 // pictures.
 void DrawListStartAnimations(DrawList* list);
 // Clears the running flag, cancels the marquees' step timers (they move on from where they were
-// when started again), resets the focus ticker and pauses every picture of the list (the
-// started bits cleared).
+// when started again), resets the focus ticker, stops the blink ticks of a list holding
+// blinking drawables (DrawListStopBlinking) and pauses every picture of the list (the started
+// bits cleared).
 void DrawListStopAnimations(DrawList* list);

@@ -8,6 +8,7 @@
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/fugu/drawlist_visible.h"
 #include "browser/engine/fugu/blockregion.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
@@ -84,7 +85,7 @@ bool set_scroll(DrawList* list, int32_t y) {
     int16_t v = int16_t(y < 0 ? 0 : y > m ? m : y);
     if (v == list->scrollY) return false;
     list->scrollY = v;
-    DrawListObjectsVisibility(list); // objects scrolled out of the view hide their views
+    DrawListUpdateVisible(list); // what left the view stops, what came in starts
     return true;
 }
 

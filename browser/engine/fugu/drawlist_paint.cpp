@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/events/card_events.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/fugu/drawlist_animate.h"
+#include "browser/engine/fugu/drawlist_visible.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/key_group.h"
 #include "browser/engine/fugu/layout_box.h"
@@ -14,6 +16,7 @@
 #include "browser/engine/fugu/marquee.h"
 #include "browser/engine/fugu/span_close.h"
 #include "browser/engine/fugu/uiobject.h"
+#include "browser/engine/wm/uitimer.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 
@@ -134,6 +137,7 @@ void jump_to_fragment(DrawList* list) {
             int32_t max = int32_t(list->pageHeight) - list->height;
             if (top > max) top = max;
             list->scrollY = int16_t(top > 0 ? top : 0);
+            DrawListUpdateVisible(list);
         }
         if (focusable) {
             list->focus = list->current = int16_t(j);
@@ -211,20 +215,36 @@ void DrawListPaint(DrawList* list, int32_t first, int32_t second, const void*,
         DrawListUnlockItem(list, i);
         if (!back && i != list->focus) paint_item(list, i, invalidateOnly);
     }
-    if (list->focus >= 0 && list->focus < list->count) paint_item(list, list->focus, invalidateOnly);
+    if (list->focus >= 0 && list->focus < list->count)
+        paint_item(list, list->focus, invalidateOnly);
     if (!invalidateOnly) DrawListPaintScrollBar(list, list->flags);
+}
+
+bool DrawableBlinks(const Drawable* d) {
+    if (!d || !(d->attr.flags & kStyleBlink)) return false;
+    switch (d->type) {
+    case kKindText:
+    case kKindImg:
+    case kKindObject:
+    case kKindButton:
+    case kKindReset:
+    case kKindSubmit:
+    case kKindButtonBox:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool DrawListItemBlinks(DrawList* list, int32_t index) {
     Drawable* d = DrawListLockItem(list, index);
-    bool blinks = d && d->type == kKindText && (d->attr.flags & kStyleBlink);
+    bool on = DrawableBlinks(d);
     DrawListUnlockItem(list, index);
-    return blinks;
+    return on;
 }
 
 bool DrawListBlinkHidden(const DrawList* list, const Drawable* d) {
-    return list && d && d->type == kKindText && (d->attr.flags & kStyleBlink) &&
-           !(list->blinkPhase & kBlinkPhaseOn);
+    return list && DrawableBlinks(d) && !(list->blinkPhase & kBlinkPhaseOn);
 }
 
 int32_t DrawListHasBlinking(DrawList* list) {
@@ -233,25 +253,74 @@ int32_t DrawListHasBlinking(DrawList* list) {
     return 0;
 }
 
+void DrawListStopBlinking(DrawList* list) {
+    if (!DrawListHasBlinking(list)) return; // another list's blinking goes on
+    UIBlinkStop();
+    list->blinkPhase |= kBlinkPhaseOn;
+}
+
 void DrawListPaintScrollBar(DrawList* list, uint32_t flags) {
     if (!list) return;
     if (flags & 0x10) list->flags &= ~0x3u;
+    // A focused select: its option list's paint bits go with the page's; while its list is
+    // open the list's own indicator stands, the page's is left as it is and the select is
+    // drawn again.
+    bool openSelect = false;
+    Drawable* focus = DrawListLockItem(list, list->focus);
+    if (focus && focus->type == kKindSelect) {
+        DrawList* options = focus->nested ? word_ptr<DrawList>(focus->nested) : nullptr;
+        if (options && (flags & 0x10)) options->flags &= ~0x3u;
+        openSelect = focus->listOpen && options;
+    }
+    DrawListUnlockItem(list, list->focus);
+    if (openSelect) {
+        DrawListPaint(list, list->focus, list->focus, nullptr, 1);
+        return;
+    }
     int32_t range = int32_t(list->pageHeight) - list->scrollY - list->height;
     if (range < 0) range = 0;
     // The glue's indicator repaints itself when what it shows changed.
     if (gPainter && gPainter->scroll) gPainter->scroll(list->pageHeight, list->scrollY, range);
 }
 
+namespace {
+
+// The lists of a select's options are no cards: the card's timer is not theirs to keep.
+bool holds_card_timer(const DrawList* list) {
+    return list->mode != 5 && list->mode != 7;
+}
+
+void drop_saved_timer(DrawList* list) {
+    NavCardTimerDrop(list->savedTimerContext);
+    list->savedTimerContext = 0;
+    list->savedTimer = 0;
+}
+
+} // namespace
+
 void DrawListSuspend(DrawList* list) {
     if (!list) return;
     DrawListStopAnimations(list);
     DrawListStopObjects(list); // and so do the page's plug-ins (a background sound ends)
+    // The card's timer waits with its card; a second suspension keeps the first one's time.
+    if (holds_card_timer(list)) {
+        uint32_t context = 0;
+        if (int32_t left = NavCardTimerSuspend(&context)) {
+            drop_saved_timer(list);
+            list->savedTimer = left;
+            list->savedTimerContext = context;
+        }
+    }
 }
 
 void DrawListResume(DrawList* list) {
     if (!list) return;
     DrawListStartAnimations(list);
-    list->savedTimer = 0;
+    if (list->savedTimer) {
+        NavCardTimerResume(list->savedTimerContext, list->savedTimer);
+        list->savedTimer = 0;
+        list->savedTimerContext = 0;
+    }
     DrawListStartObjects(list);
     // The redisplay request, unless the list's progressive rendering is off.
     if (!(list->flags & kDrawListNonProgressive)) BrowserPostEventEx(100, 0, 0);

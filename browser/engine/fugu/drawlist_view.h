@@ -11,15 +11,40 @@ struct DrawList;
 // One blink tick: the list's blink phase turns over and its blinking texts are repainted (their
 // rectangles invalidated; a blinking text is drawn only in the phase without kBlinkPhaseOn).
 void DrawListBlink(DrawList* list);
-// The select key's label of the list's focus (which 0; which 1 the second position's, none
-// here): a new engine string, or null when the focus offers none. A picture's is empty; an
-// element's "title" names it (not for inputs and objects); an input "Edit", or "Done" while it
-// is edited; a check box "Pick" or "Unpick" by its state; a radio button and a list item
-// "Pick"; a highlight without a link none; anything else focusable "Select" (in a list of
-// presentation 4, the drawable's own text).
+// The label of soft-key position `which` (0 the select key, 1 the second key) for the list's
+// focus, as a new engine string, or null when there is none:
+// - a popup's list (its maker's layout word set): "Dismiss" at 0 while nothing has the focus,
+//   and always an empty label at 1;
+// - while text is selected or found (the clipboard states 1-4): "Mark", "Copy", "Next" or
+//   "Again" at 0, "Cancel" at 1;
+// - at 0, the focused drawable's: a picture's is empty; a select whose list is open (or that is
+//   not drawn inside the page) asks the select (ListSelectLabel); an element's "title" names it
+//   (not for inputs and objects); an input "Edit", or "Done" while it is edited; a check box
+//   "Pick" or "Unpick" by its state; a radio button and a list item "Pick"; a highlight without
+//   a link and a ticker none; an object whose instance shows markup or runs without a picture
+//   an empty one; anything else focusable "Select" (in a list of presentation 4, the drawable's
+//   own text).
 struct NqMID;
 struct WBXMLDoc;
+struct Drawable;
 NqMID* DrawListFocusLabel(DrawList* list, int32_t which, WBXMLDoc* doc);
+// A select's own label: an open one gives its focused option's (none focused: "Dismiss" at 0,
+// empty at 1), a closed one "Edit" at 0 and none at 1.
+NqMID* ListSelectLabel(Drawable* select, int32_t which, WBXMLDoc* doc);
+// The icon shown beside the select key's label (key 0 only, when enabled; built-in icons
+// 506-509): 0 for none, for a focus whose element's title names it instead (not while a
+// control is edited), a marquee, a picture without a link, and an object whose instance takes
+// the keys; 508 an input to edit; 507 a check box and a list item of presentation 9; 509 a
+// radio button and other list items; a select by ListSelectSoftKeyLabel; 506 anything else.
+enum : int32_t {
+    kSoftKeyIconSelect = 506,
+    kSoftKeyIconPick = 507,
+    kSoftKeyIconEdit = 508,
+    kSoftKeyIconChoose = 509,
+};
+int32_t DrawListSoftKeyLabel(DrawList* list, int32_t key, WBXMLDoc* doc, int32_t enabled);
+// An open select's icon is its focused option's (0 without one); a closed one's 506.
+int32_t ListSelectSoftKeyLabel(Drawable* select, WBXMLDoc* doc);
 
 // One frame step of the animated image of drawable `index` while the list's animations run
 // (its image handler resumed).

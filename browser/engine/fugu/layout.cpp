@@ -60,8 +60,7 @@ bool single_select(const LayoutNode* start, WBXMLDoc* doc, uint32_t style) {
                     // read the stack as the walk's ancestors.
                     NqMID* m = GlueMemAlloc(int32_t(sizeof(LayoutSnapshot)), 0);
                     if (!m) break;
-                    auto* saved = static_cast<LayoutSnapshot*>(NqMidGetPtr(m));
-                    memset(saved, 0, sizeof *saved);
+                    auto* saved = static_cast<LayoutSnapshot*>(NqMidGetPtr(m)); // zeroed
                     saved->node = cur;
                     saved->node.expanded = 1;
                     if (!HandleListPush(&stack, ptr_word(m))) {

@@ -159,6 +159,7 @@ void UICardLayoutDone(DrawList* list, uint32_t window);
 void UICardSetPresentation(int32_t code);
 // Lays the shown card of the context out again (its objects' data arrived).
 void UICardRelayout(uint32_t context);
+uint32_t UIGetTopContextIfAny(); // the context of the top window, or 0
 int32_t UIInterruptPending();
 void SoftKeysFromDocument(WBXMLDoc* doc, uint32_t elements, int32_t count, uint32_t* table,
                           int32_t fetchAllowed);

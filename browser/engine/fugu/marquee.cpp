@@ -9,6 +9,7 @@
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/timers/timers.h"
+#include "browser/engine/fugu/drawlist_visible.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
@@ -295,9 +296,11 @@ int32_t MarqueeStart(DrawList* list, const LayoutNode* element, LayoutState* sta
 }
 
 void MarqueeStartTimer(DrawList* list, int32_t index) {
+    // A marquee outside the view stays where it is until the view reaches it.
+    const bool inView = DrawableInView(list, index, 0);
     Drawable* d = DrawListLockItem(list, index);
     MarqueePart* m = GetMarqueeData(d);
-    if (m && m->running && !m->timer && m->delay && (list->flags & kDrawListAnimating)) {
+    if (m && m->running && !m->timer && m->delay && inView && (list->flags & kDrawListAnimating)) {
         // A refused timer (the marquee limit or a full timer list) leaves it still: it is still
         // painted and owns no timer that a later stop could cancel.
         m->timer = TimerStartFunc(m->delay, kMarqueeTimerFunc, uint32_t(index));

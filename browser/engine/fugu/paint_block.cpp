@@ -79,8 +79,9 @@ void BlockPaint(const DrawList* list, const Drawable* d, const ElementBox* box, 
     if (w <= 0 || h <= 0) return;
     // The rows the box covers, in view coordinates: a span that goes on over further rows fills
     // the rest of its first row, the rows below it and its last row up to where it ends.
-    SpanRect rows[3];
-    const int32_t count = SpanRowRects(d, rows);
+    // Each row stops at the floats beside it.
+    SpanRect rows[kSpanMaxRows];
+    const int32_t count = SpanRowRectsBesideFloats(const_cast<DrawList*>(list), d, rows, kSpanMaxRows);
     const int32_t ox = x - d->x, oy = y - d->y;
     for (int32_t i = 0; i < count; i++)
         rows[i].x += ox, rows[i].y += oy;

@@ -1,6 +1,7 @@
 // The painter of pictures, objects and image-like buttons (see paint_image.h).
 #include "browser/engine/fugu/paint_image.h"
 
+#include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
@@ -39,9 +40,12 @@ void glue_clip(int32_t x, int32_t y, int32_t w, int32_t h) {
 void glue_restore() {
     TVDrawRestore();
 }
+void glue_invalidate(int32_t x, int32_t y, int32_t w, int32_t h) {
+    TVDrawInvalidateRect(x, y, w, h);
+}
 
-const ImagePaintOps kGlueOps = {glue_box,  glue_icon, glue_image,
-                                glue_text, glue_clip, glue_restore};
+const ImagePaintOps kGlueOps = {glue_box,  glue_icon,    glue_image,     glue_text,
+                                glue_clip, glue_restore, glue_invalidate};
 const ImagePaintOps* g_ops = &kGlueOps;
 
 bool image_like(uint32_t kind) {
@@ -76,22 +80,41 @@ void ImagePaintSetOps(const ImagePaintOps* ops) {
 }
 
 uint32_t ImagePaintFlags(const Drawable* d, uint32_t paintFlags) {
-    uint32_t f = 0;
-    if (d->flags & kDrawDisabled) f |= 0x1000000;
-    if (image_like(d->type)) f |= 0x40;
-    if (paintFlags & kPaintFocused) f |= 0x8;
-    if (paintFlags & kPaintPressed) f |= 0x1000;
-    if (paintFlags & kPaintSelected) f |= 0x100000;
+    static const struct {
+        bool fromDrawable;
+        uint32_t bit, flag;
+    } kFlags[] = {
+        {true, kDrawDisabled, 0x1000000},
+        {true, 0x100, 0x4},
+        {false, kPaintFocused, 0x8},
+        {true, 0x8, 0x400000},
+        {false, 0x100, 0x100000},
+        {false, 0x80, 0x1000},
+        {false, 0x8, 0x20},
+    };
+    if (!d) return 0;
+    uint32_t f = image_like(d->type) ? 0x40u : 0u;
+    for (const auto& k : kFlags)
+        if ((k.fromDrawable ? uint32_t(d->flags) : paintFlags) & k.bit) f |= k.flag;
     return f;
 }
 
 int32_t ImagePaint(DrawList* list, Drawable* d, int32_t x, int32_t y, uint32_t paintFlags,
-                   uint16_t mode) {
+                   uint16_t mode, int16_t line, int32_t* later) {
     if (!d || !painted_here(d->type) || mode == kPaintMeasure ||
         (d->attr.font & kAttrHidden) == kAttrHidden)
         return kPaintNothing;
     ImagePart* ip = GetImageData_(d);
     if (!ip) return kPaintNothing;
+    // A picture of a no-wrap group is drawn with the line it was placed on.
+    if (ip->lineIndex != 0 && ip->lineIndex != (line > 0 ? line : 1)) return kPaintNothing;
+    // Deferred, or blinking in the dark phase: only its rectangle, for the paint that shows it.
+    if ((paintFlags & kImagePaintDeferred) ||
+        ((paintFlags & kImagePaintBlinkDark) && (d->attr.flags & kStyleBlink))) {
+        if (later) *later = 1;
+        if (g_ops->invalidate) g_ops->invalidate(x, y, d->width, d->height);
+        return kPaintNothing;
+    }
     const bool focused = (paintFlags & kPaintFocused) && (d->flags & kDrawFocusable);
     const bool pressed = (paintFlags & kPaintPressed) != 0;
     // The box: the drawable's rectangle less its margins.

@@ -329,9 +329,7 @@ int32_t progressive_layout(DrawList* list, int16_t* curY) {
         done.itemCount = uint16_t(list->count - done.firstItem);
         done.height = int16_t(state.curY - done.top);
     }
-    int32_t h16 = state.curY > list->pageHeight ? state.curY : list->pageHeight;
-    if (h16 > kMaxPageHeight) h16 = kMaxPageHeight;
-    list->pageHeight = int16_t(h16);
+    list->pageHeight = int16_t(DrawListPageHeight(list, state.curY));
     LayoutResolveAccessKeys(list, &state);
     LayoutReleasePending(&state.accessKeys);
     h = header(list);

@@ -1,14 +1,17 @@
-// Loading the focused picture again (see reload_focused.h).
+// Loading the focused picture again, and attaching pictures as they arrive (see reload_focused.h).
 #include "browser/engine/fugu/reload_focused.h"
 
 #include "browser/engine/browser/tasks/tasks.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/fugu/drawvars.h"
 #include "browser/engine/fugu/key_group.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/fugu/uiobject.h"
+#include "browser/engine/mem/uimemory.h"
+#include "browser/engine/wm/wm.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 
@@ -99,4 +102,42 @@ int32_t DrawListReloadFocused(DrawList* list, WBXMLDoc* doc, uint32_t window) {
     }
     DrawListUnlockItem(list, at);
     return 1;
+}
+
+namespace {
+
+// The focus holds an input being edited or an open option list: a repaint under it would draw
+// over what the user is working in.
+bool focus_in_use(DrawList* list) {
+    Drawable* f = DrawListLockItem(list, list->focus);
+    const bool busy = f && ((f->fieldFlags & kFieldEditing) || f->listOpen);
+    DrawListUnlockItem(list, list->focus);
+    return busy;
+}
+
+} // namespace
+
+int32_t DrawListRefreshImages(DrawList* list, WBXMLDoc* doc, uint32_t window) {
+    if (!list || !doc || UILayoutIsBusy()) return UIMemIsLow();
+    for (int32_t i = 0; i < list->count && !UIMemIsLow(); i++) {
+        Drawable* d = DrawListLockItem(list, i);
+        int32_t attached = 0;
+        bool visible = false;
+        if (d && d->type == kKindImg && (d->flags & kDrawLoading)) {
+            ImagePart* ip = GetImageData_(d);
+            // The load asks the page's picture records: an arrived picture answers at once,
+            // one still on its way keeps the box loading.
+            d->flags &= ~kDrawLoading;
+            attached = ImageStartLoad(d, doc, window);
+            if (attached == 2) {
+                ip->iconKind = ip->context ? 0 : 18; // the picture, or the broken one's icon
+            } else if (attached == 0 && ip->loadState == 3) {
+                d->flags |= kDrawLoading; // still asked for
+            }
+            visible = d->y < list->scrollY + list->height && d->y + d->height > list->scrollY;
+        }
+        DrawListUnlockItem(list, i);
+        if (attached == 2 && visible && !focus_in_use(list)) DrawListPaint(list, i, i, nullptr, 1);
+    }
+    return UIMemIsLow();
 }

@@ -19,3 +19,11 @@ int32_t DrawListReloadFocused(DrawList* list, WBXMLDoc* doc, uint32_t window);
 // stands for: the drawable itself, the first among the pieces a link highlight covers (before
 // it) or a key group covers (after it); -1 none.
 int32_t DrawListPictureOfFocus(DrawList* list, int32_t index, bool objects);
+
+// Pictures that arrived after the layout attached to their waiting boxes: each picture box still
+// loading whose picture is now there takes it (decoded at the box's size, the loading icon
+// gone; a picture that does not decode marks the box broken) and, when it is in view and the
+// focus is not an input being edited or an open list, is invalidated. Nothing while the
+// interface manager is laying out, and the walk stops once engine memory runs low (the page
+// is laid out again with the rest later). Answers whether engine memory is low.
+int32_t DrawListRefreshImages(DrawList* list, WBXMLDoc* doc, uint32_t window);

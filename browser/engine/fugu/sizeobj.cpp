@@ -14,6 +14,7 @@
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
+#include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/marquee.h"
@@ -307,6 +308,7 @@ void read_css_box(Drawable* box, ImagePart* ip, LayoutState* state, const Layout
     if (is_picture_kind(box->type)) {
         DrawAttrInit(box->type, uint8_t(state->textAttr.font & kAttrSizeMask), &box->attr);
         box->attr.color = state->textAttr.color;
+        box->attr.flags |= state->textAttr.flags & kStyleBlink; // in a blinking element
     }
 }
 

@@ -1,6 +1,8 @@
 // Closing element boxes and vertical shifts (see span_close.h).
 #include "browser/engine/fugu/span_close.h"
 
+#include <algorithm>
+
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/key_group.h"
 #include "browser/engine/fugu/layout.h"
@@ -308,6 +310,63 @@ int32_t SpanRowRects(const Drawable* d, SpanRect out[3]) {
     add(d->x, d->y, int32_t(r.lineRight) - d->x, int32_t(r.firstBottom) - d->y);
     add(r.lineLeft, r.firstBottom, width, int32_t(r.lastTop) - r.firstBottom);
     add(r.lineLeft, r.lastTop, int32_t(r.endX) - r.lineLeft, int32_t(r.endY) - r.lastTop);
+    return n;
+}
+
+namespace {
+
+struct FloatBox {
+    int32_t x, y, right, bottom;
+    bool left;
+};
+
+} // namespace
+
+int32_t SpanRowRectsBesideFloats(DrawList* list, const Drawable* d, SpanRect* out, int32_t max) {
+    SpanRect rows[3];
+    const int32_t count = SpanRowRects(d, rows);
+    const ElementBox* box = d ? DrawableBox(const_cast<Drawable*>(d)) : nullptr;
+    const int32_t first = list && box && box->span.continued ? DrawListFirstFloat(list) : -1;
+    // The floats of the list: only a box over several rows shares its rows with them.
+    FloatBox floats[kSpanMaxRows];
+    int32_t nf = 0;
+    for (int32_t i = first; first >= 0 && i < list->count && nf < kSpanMaxRows; i++) {
+        Drawable* f = DrawListLockItem(list, i);
+        if (f && is_float(f) && f->width > 0 && f->height > 0)
+            floats[nf++] = {f->x, f->y, int32_t(f->x) + f->width, int32_t(f->y) + f->height, f->placement == 3};
+        DrawListUnlockItem(list, i);
+    }
+    int32_t n = 0;
+    for (int32_t k = 0; k < count && n < max; k++) {
+        const SpanRect& r = rows[k];
+        // The row's band cut where a float beside it begins or ends.
+        int32_t cuts[2 * kSpanMaxRows + 2], nc = 0;
+        cuts[nc++] = r.y;
+        for (int32_t j = 0; j < nf; j++)
+            for (int32_t y : {floats[j].y, floats[j].bottom})
+                if (y > r.y && y < r.y + r.h) cuts[nc++] = y;
+        cuts[nc++] = r.y + r.h;
+        std::sort(cuts, cuts + nc);
+        for (int32_t c = 0; c + 1 < nc && n < max; c++) {
+            const int32_t y0 = cuts[c], y1 = cuts[c + 1];
+            if (y1 <= y0) continue;
+            int32_t left = r.x, right = r.x + r.w;
+            for (int32_t j = 0; j < nf; j++) {
+                const FloatBox& f = floats[j];
+                if (f.y >= y1 || f.bottom <= y0 || f.right <= left || f.x >= right) continue;
+                if (f.left)
+                    left = f.right;
+                else
+                    right = f.x;
+            }
+            if (right <= left) continue;
+            SpanRect& last = out[n > 0 ? n - 1 : 0];
+            if (n > 0 && last.x == left && last.x + last.w == right && last.y + last.h == y0)
+                last.h = y1 - last.y; // the same ends as the band above: one rectangle
+            else
+                out[n++] = {left, y0, right - left, y1 - y0};
+        }
+    }
     return n;
 }
 

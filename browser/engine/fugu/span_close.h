@@ -77,3 +77,9 @@ struct SpanRect {
     int32_t x, y, w, h;
 };
 int32_t SpanRowRects(const Drawable* d, SpanRect out[3]);
+// The same rows with each row ending at the floats of the list beside it: a row beside a left
+// float starts at its right side, one beside a right float ends at its left side, a row below
+// them runs to the line's edge, so every row of the box stops at the edge of the room its line
+// had (at most `max` rectangles; the rows past them are left out).
+constexpr int32_t kSpanMaxRows = 16;
+int32_t SpanRowRectsBesideFloats(DrawList* list, const Drawable* d, SpanRect* out, int32_t max);

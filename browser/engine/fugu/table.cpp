@@ -479,25 +479,41 @@ struct RowOpen {
     uint32_t section = 0, row = 0;
 };
 
-// The tbody a row lies in, 0 when the table is its parent. Rows come in document order, so
-// *cursor (the table's child at or before the last row asked, 0 before the first) only moves on.
-int32_t row_section(int32_t* cursor, WBXMLDoc* doc, const LayoutNode* table, int32_t row) {
-    if (!*cursor) {
+// Where the walk over a table's children stands: the child at or before the last row asked
+// (0 before the first) and its next sibling once read (a sibling is found by skipping the whole
+// child, so each is read once, not again on the next row's call).
+struct SectionCursor {
+    int32_t at = 0;
+    int32_t next = 0;
+    bool haveNext = false;
+};
+
+// The tbody a row lies in, 0 when the table is its parent. Rows come in document order, so the
+// cursor only moves on.
+int32_t row_section(SectionCursor* cursor, WBXMLDoc* doc, const LayoutNode* table, int32_t row) {
+    if (!cursor->at) {
         LayoutNode first;
         if (!FirstChildNode(&first, table, doc)) return 0;
-        *cursor = first.desc;
+        cursor->at = first.desc;
+        cursor->haveNext = false;
     }
     const uint32_t rowAt = WBXMLDescOffset(row);
     for (;;) {
-        int32_t next = WBXMLNextSibling(doc, *cursor);
+        if (!cursor->haveNext) {
+            cursor->next = WBXMLNextSibling(doc, cursor->at);
+            cursor->haveNext = true;
+        }
+        const int32_t next = cursor->next;
         if (!WBXMLDescIsNode(next) || WBXMLDescOffset(next) > rowAt) break;
-        *cursor = next;
+        cursor->at = next;
+        cursor->haveNext = false;
     }
-    return WBXMLDescOffset(*cursor) != rowAt && WBXMLDescKind(*cursor) == kWBXMLElement ? *cursor
-                                                                                        : 0;
+    return WBXMLDescOffset(cursor->at) != rowAt && WBXMLDescKind(cursor->at) == kWBXMLElement
+               ? cursor->at
+               : 0;
 }
 
-RowOpen open_row(LayoutState* state, int32_t* cursor, const LayoutNode* table,
+RowOpen open_row(LayoutState* state, SectionCursor* cursor, const LayoutNode* table,
                  const LayoutNode* row) {
     RowOpen o;
     const LayoutNode r = *row; // row may lie in the grid's block, which an allocation moves
@@ -566,7 +582,7 @@ int16_t TableColumnWidths(LayoutNode* table, TableInfo* info, int16_t maxWidth, 
     for (int32_t i = 0; i < info->cellCount; i++) anyWide = anyWide || cells[i].colspan > 1;
     for (int32_t pass = 1; pass <= (anyWide ? 2 : 1) && !failed; pass++) {
         int32_t ci = 0;
-        int32_t sectionCursor = 0;
+        SectionCursor sectionCursor;
         for (int32_t r = 0; r < info->numRows && !failed; r++) {
             bool firstInRow = true;
             RowOpen opened;
@@ -912,7 +928,7 @@ int16_t LayoutTable(LayoutNode* table, DrawList* context, LayoutState* state,
         info.rowBottoms = failed ? 0 : block_new(info.numRows * 2);
         if (!info.rowBottoms) failed = true;
         int32_t ci = 0;
-        int32_t sectionCursor = 0;
+        SectionCursor sectionCursor;
         for (int32_t r = 0; r < info.numRows && !failed; r++) {
             const int16_t rowTop = state->curY;
             const LayoutState s1 = *state;

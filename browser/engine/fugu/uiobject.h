@@ -87,6 +87,8 @@ uint32_t ObjectGetPluginInfo(Drawable* d);
 int32_t ObjectIsLoading(uint32_t record);
 int32_t ObjectShowsMarkup(uint32_t record);
 int32_t ObjectIsPluginType(uint32_t record);
+// Whether the record's type has the content-type flag 0x1000 (its select key always acts).
+int32_t ObjectTypeFlagged(uint32_t record);
 int32_t ObjectAutoPlays(uint32_t record);
 int32_t ObjectDrawableCanShowInline(Drawable* d);
 // A plug-in event (type 129) for the instance: its record among the objects of the card's
@@ -96,11 +98,27 @@ int32_t ObjectHandleEvent(uint16_t type, uint32_t code, DrawList* card);
 // card's life: started once while the list is shown (slot 7; a background sound starts
 // playing; not while the display is suspended), stopped when it is hidden or left (slot 6). kDrawObjectStarted marks a drawable
 // whose instance was started. ObjectStart is 1 when it started one.
+// An object shown as a picture plays and pauses its animation instead. ObjectStart is 0 when
+// nothing started, 1 when an instance was shown (or the picture plays already), 2 when the
+// picture's animation was resumed (DrawListStartObjects marks its box for the next draw at once).
 enum : uint16_t { kDrawObjectStarted = 1 << 14 };
 int32_t ObjectStart(Drawable* d);
 void ObjectStopPlugin(Drawable* d);
 void DrawListStartObjects(DrawList* list);
 void DrawListStopObjects(DrawList* list);
+// The engine's count of instances stopped and not started again (ObjectStopPlugin counts up,
+// ObjectStart down, never below 0). While it is not 0 a card's refresh after its loads is held
+// (a page hidden is not laid out under the one shown); once it is 0 again the held card context
+// is taken (cleared then; 0 when none is held or instances are still stopped), which
+// DrawListStartObjects lays out again after its walk. A draw list cleared clears both. The two
+// queries are for the tests.
+void ObjectCountStop();
+void ObjectCountStart();
+uint32_t ObjectTakeHeldRefresh();
+void ObjectStartStateClear();
+void ObjectHoldRefresh(uint32_t context); // the refresh of a card context held (0: nothing)
+int32_t ObjectStoppedCount();
+uint32_t ObjectHeldRefresh();
 // After the list scrolled: each object told whether its box is in the view (ObjectShowHide: an
 // inline view scrolled out is hidden, one scrolled back in shown again); background sounds (a
 // "background" parameter of "true") are not told.

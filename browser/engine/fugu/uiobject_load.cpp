@@ -11,8 +11,10 @@
 #include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/tasks/tasks.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/browser/show/show.h"
 #include "browser/engine/framework/content/content_types.h"
 #include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/mime/mime_multipart.h"
 #include "browser/engine/framework/request/action_set.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_keys.h"
@@ -64,10 +66,21 @@ uint32_t new_text(const char* s, size_t n) {
     return ptr_word(m);
 }
 
-// The card is laid out again once no load is in flight.
+// Whether the card of the context is the one shown (on top, the display running).
+bool card_shown(uint32_t context) {
+    const ShowState* shown = ShowGetState();
+    return context && context == UIGetTopContextIfAny() && !(shown && !shown->enabled);
+}
+
+// The card is laid out again once no load is in flight; while instances are stopped, a card not
+// shown waits until they run again (the card shown is laid out at once).
 void refresh_owner(PluginInfo* p) {
     ObjectOwner* o = owner_of(p);
     if (!o || o->loads != 0) return;
+    if (ObjectStoppedCount() > 0 && !card_shown(o->context)) {
+        ObjectHoldRefresh(o->context);
+        return;
+    }
     o->refreshes++;
     if (o->context) UICardRelayout(o->context);
 }
@@ -124,6 +137,28 @@ bool param(NqMID* headers, int32_t id, const char* value, const char* name, char
     }
     if (own) MimeHeaderFreeString(own);
     return value && name && header_param(value, name, out, size);
+}
+
+// The page came as a multipart: the request of its object carries the multipart's Content-Type
+// and boundary (a header list of its own), with which the request layer serves the object's
+// part from the page's body. Nothing for a body whose root is not a multipart.
+void carry_multipart_type(RequestParams* request) {
+    NqMID* root = nullptr;
+    auto* parts = word_ptr<MimeMultipart>(request->multipart);
+    if (!parts || MimeMultipartGetPart(parts, 0, &root, nullptr, nullptr) < 0 || !root) return;
+    char* type = nullptr;
+    if (MimeIsMultipart(root) && MimeHeaderGetString(root, kHeaderContentType, &type) > 0 && type) {
+        if (NqMID* carried = MimeHeaderNew()) {
+            MimeHeaderSetString(carried, kHeaderContentType, type);
+            char* boundary = nullptr;
+            if (MimeHeaderGetString(root, kHeaderBoundary, &boundary) > 0 && boundary)
+                MimeHeaderSetString(carried, kHeaderBoundary, boundary);
+            if (boundary) MimeHeaderFreeString(boundary);
+            request->headerMID = ptr_word(carried);
+        }
+    }
+    if (type) MimeHeaderFreeString(type);
+    MimeHeaderFree(root);
 }
 
 } // namespace
@@ -198,8 +233,10 @@ NqMID* ObjectLoad(uint32_t record, const RequestStreamTable* stream, int32_t rel
         // The page's multipart body, which the request layer serves the object's part from
         // when the page came as one.
         RequestParams shared{};
-        if (NavActivationGetRootDoc(mid(o->context), &shared, nullptr))
+        if (NavActivationGetRootDoc(mid(o->context), &shared, nullptr)) {
             rec.request.multipart = shared.multipart;
+            carry_multipart_type(&rec.request);
+        }
     }
     NqMID* action = TVNetStart(&rec);
     if (!action) {

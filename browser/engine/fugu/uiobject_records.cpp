@@ -245,3 +245,7 @@ int32_t ObjectActivateItem(Drawable* d) {
     ObjectActivate(op->pluginInfo);
     return 1;
 }
+
+int32_t ObjectTypeFlagged(uint32_t record) {
+    return (type_flags(PluginInfoGet(record)) & 0x1000) ? 1 : 0;
+}

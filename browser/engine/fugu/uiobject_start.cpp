@@ -12,6 +12,7 @@
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/fugu/uiobject.h"
+#include "browser/engine/glue/tv_draw.h"
 #include "browser/engine/mem/uimemory.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
@@ -32,6 +33,14 @@ uint32_t running_record(Drawable* d) {
     return ip ? ip->pluginInfo : 0;
 }
 
+// The decoded picture of an object box shown as a picture, or 0.
+uint32_t picture_of(Drawable* d) {
+    ObjectPart* op = d ? GetObjectData(d) : nullptr;
+    if (!op || !op->showAsImage) return 0;
+    ImagePart* ip = GetImageData_(d);
+    return ip ? ip->context : 0;
+}
+
 bool has_instance(uint32_t record) {
     PluginInfo* p = PluginInfoGet(record);
     return p && p->handle && PluginOpsOf(p);
@@ -43,18 +52,61 @@ bool is_sound(const PluginInfo* p) {
     return type && (ContentTypeGetFlags(ContentTypeFromString(type)) & kFlagSound);
 }
 
+// Instances stopped (their page hidden) and not started again, and the card whose layout waits
+// for them: a card laid out while its objects are stopped would start them on a page no one
+// sees, so its refresh is held until they run again (engine thread only).
+int32_t gStopped = 0;
+uint32_t gHeldRefresh = 0;
+
 } // namespace
 
+void ObjectCountStop() {
+    gStopped++;
+}
+
+void ObjectCountStart() {
+    if (gStopped > 0) gStopped--;
+}
+
+uint32_t ObjectTakeHeldRefresh() {
+    if (gStopped > 0 || !gHeldRefresh) return 0;
+    const uint32_t held = gHeldRefresh;
+    gHeldRefresh = 0;
+    return held;
+}
+
+void ObjectStartStateClear() {
+    gStopped = 0;
+    gHeldRefresh = 0;
+}
+
+int32_t ObjectStoppedCount() {
+    return gStopped;
+}
+
+void ObjectHoldRefresh(uint32_t context) {
+    if (context) gHeldRefresh = context;
+}
+
+uint32_t ObjectHeldRefresh() {
+    return gHeldRefresh;
+}
+
 int32_t ObjectStart(Drawable* d) {
+    if (uint32_t picture = picture_of(d)) return ICImageResume(picture) ? 2 : 1;
     uint32_t record = running_record(d);
     if (!has_instance(record) || PluginInfoGet(record)->suspended) return 0;
     PluginInfoShow(record);
+    ObjectCountStart();
     return 1;
 }
 
 void ObjectStopPlugin(Drawable* d) {
+    if (uint32_t picture = picture_of(d)) return ICImagePause(picture);
     uint32_t record = running_record(d);
-    if (has_instance(record)) PluginInfoStop(record);
+    if (!has_instance(record) || PluginInfoGet(record)->suspended) return;
+    PluginInfoStop(record);
+    ObjectCountStop();
 }
 
 void DrawListStartObjects(DrawList* list) {
@@ -63,10 +115,20 @@ void DrawListStartObjects(DrawList* list) {
     if (shown && !shown->enabled) return;
     for (int32_t i = 0; list && i < list->count; i++) {
         Drawable* d = DrawListLockItem(list, i);
-        if (d && !(d->flags & kDrawObjectStarted) && ObjectStart(d)) d->flags |= kDrawObjectStarted;
+        int32_t started = 0;
+        if (d && !(d->flags & kDrawObjectStarted)) {
+            started = ObjectStart(d);
+            if (started) d->flags |= kDrawObjectStarted;
+        }
         DrawListUnlockItem(list, i);
+        // Its box marked for the page view's next draw: the frame shows now, not at its next step.
+        if (started == 2) DrawListPaint(list, i, -1, nullptr, 1);
     }
+    if (!list) return;
     DrawListObjectsVisibility(list); // where each stands: the view's scrolling tells them after
+    // A refresh held while the instances were stopped: the card, shown again, takes it now
+    // (after the walk: the layout replaces this list's drawables).
+    if (uint32_t held = ObjectTakeHeldRefresh()) UICardRelayout(held);
 }
 
 void DrawListStopObjects(DrawList* list) {
@@ -141,15 +203,16 @@ int32_t ImageStartLoad(Drawable* d, WBXMLDoc* doc, uint32_t window) {
     if (!d || d->type != kKindImg || !d->element || !doc) return 0;
     ImagePart* ip = GetImageData_(d);
     // Asked for already, holding its picture, or broken: nothing to start.
-    if (ip->imageMID || ip->context || ip->loadState == 4 ||
-        (d->flags & kDrawLoading) || (d->flags & kDrawSuppressed))
+    if (ip->imageMID || ip->context || ip->loadState == 4 || (d->flags & kDrawLoading) ||
+        (d->flags & kDrawSuppressed))
         return 0;
     NqMID* url = BrowserGetSourceUrl(doc, LayoutBaseUrl(), WBXMLDesc(d->element));
     if (!url) return 0;
     ImageSource source{};
     int32_t status = 4;
     char tag[8] = "img";
-    const uint32_t data = BrowserLoadImage(ptr_word(url), 0, 1, 0, &source, window, &status, tag, 0);
+    const uint32_t data =
+        BrowserLoadImage(ptr_word(url), 0, 1, 0, &source, window, &status, tag, 0);
     if (!data) {
         ImageSourceFree(&source);
         if (status != 0 && status != 3) return 0; // refused: the page's budget, no URL

@@ -62,8 +62,9 @@ void TVDrawListEnd();
 uint32_t TVUiEventFilter(uint32_t value, ...);
 // A decoded picture drawn into the rectangle on the page view's canvas (the image's draw result);
 // the image contexts alive (for the tests).
-// On the page view an animated picture plays from its first draw (looping), each new frame
-// marking its rectangle; pause and resume stop and restart its clock.
+// On the page view an animated picture plays (looping) once resumed, from its first draw or
+// from the resume when it was drawn before, each new frame marking its rectangle; pause and
+// resume stop and restart its clock.
 int32_t ICImageDraw(uint32_t instance, int32_t x, int32_t y, int32_t w, int32_t h);
 // A background picture over a box: tiles of its natural size from the destination's top left
 // (mode 0 both ways, 1 one row, 2 one column, 4 one tile; 3 stretched over the destination),
@@ -73,7 +74,10 @@ int32_t ICImageDrawWhole(uint32_t instance, uint32_t mode, int32_t x, int32_t y,
                          int32_t h, int32_t anchorX, int32_t anchorY, int32_t boxX, int32_t boxY,
                          int32_t boxW, int32_t boxH);
 void ICImagePause(uint32_t instance);
-void ICImageResume(uint32_t instance);
+// The resume marks the picture playing: 1 when it set a paused (or never started) animation
+// going, 0 when there was nothing to resume now (playing already, or not drawn yet: it then
+// plays from its first draw).
+int32_t ICImageResume(uint32_t instance);
 int32_t ICImageContextCount();
 // Painter calls that an exception left (for the tests).
 int32_t TVDrawDroppedCount();

@@ -114,8 +114,12 @@ void paint_item(DrawList* list, int32_t index, int32_t focused, int32_t invalida
     case kKindReset:
     case kKindSubmit:
     case kKindButtonBox:
-        // Pictures, objects (their plug-in's content or the placeholder) and image-like buttons.
-        ImagePaint(list, d, x, y, focused ? uint32_t(kPaintFocused) : 0u, 0);
+        // Pictures, objects (their plug-in's content or the placeholder) and image-like buttons;
+        // a blinking one in its dark phase leaves its rectangle for the paint that shows it.
+        ImagePaint(list, d, x, y,
+                   (focused ? uint32_t(kPaintFocused) : 0u) |
+                       (DrawListBlinkHidden(list, d) ? uint32_t(kImagePaintBlinkDark) : 0u),
+                   0);
         break;
     case kKindHighlight:
         // The focused link is framed on every line it takes.

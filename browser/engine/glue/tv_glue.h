@@ -47,6 +47,11 @@ void TVReload();          // engine action 25 (reload) on the main navigation co
 int32_t TVIsPageLoaded(); // the main context's page has finished loading
 // The focused link's URL on the context's page (a new handle), or null.
 NqMID* TVGetFocusedLinkUrl(NqMID* context);
+// The context's page for the browser menu and alerts: its URL with '#' and the shown card's
+// name (a new handle, null without a page) and its card's title (a new handle, empty when the
+// card has none).
+NqMID* TVGetPageUrl(NqMID* context);
+NqMID* TVGetPageTitle(NqMID* context);
 // The shown page's items a user may save (its pictures that arrived whole), in page order: the
 // n-th one's URL, MIME type and data (a new reference); false past the last.
 bool TVGetPageItem(int32_t n, NqString* url, NqString* mimeType, NqMID** data);

@@ -13,3 +13,6 @@ int32_t TVIconCheckNumber(int32_t number);
 // The picture of an icon number in a new handle, 0 for a number that is no icon's (from the
 // engine's resource image, tv_resources.cpp).
 NqMID* TVIconLoad(int32_t number);
+// The picture of the engine's resource image id (the icons' and the splash's, 1041) in a new
+// handle, 0 when the resource image holds no picture of that id.
+NqMID* TVResourceImageLoad(int32_t id);

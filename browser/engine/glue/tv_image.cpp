@@ -26,6 +26,7 @@ namespace {
 struct TVImageContext {
     NqImage* image;
     NqImageViewHandler* handler; // made at the first draw on the page view: the animation clock
+    uint8_t playing;             // started by its draw list (ICImageResume), not yet paused
     int16_t clip[4];
     int16_t dest[4];
     int16_t anchorX, anchorY;
@@ -179,7 +180,9 @@ int32_t ICImageDraw(uint32_t instance, int32_t x, int32_t y, int32_t w, int32_t 
                 c->handler = new NqImageViewHandler(view->getSinkID());
                 c->handler->setImage(c->image, false);
                 c->handler->setLoop(true);
-                c->handler->resume();
+                // It plays only once its draw list started its animations; until then (and
+                // after a pause) the first frame stands.
+                if (c->playing) c->handler->resume();
             }
             c->handler->setViewRect(view, rect, false);
             r = c->handler->draw(painter->canvas(), rect, 255, false) ? NqImage::kResultDone
@@ -225,12 +228,18 @@ int32_t ICImageDrawWhole(uint32_t instance, uint32_t mode, int32_t x, int32_t y,
 
 void ICImagePause(uint32_t instance) {
     TVImageContext* c = context_of(instance);
-    if (c && c->handler) c->handler->pause();
+    if (!c) return;
+    c->playing = 0;
+    if (c->handler) c->handler->pause();
 }
 
-void ICImageResume(uint32_t instance) {
+int32_t ICImageResume(uint32_t instance) {
     TVImageContext* c = context_of(instance);
-    if (c && c->handler && !(c->handler->flags() & NqImageHandler::kPlaying_Flag)) c->handler->resume();
+    if (!c) return 0;
+    c->playing = 1; // a picture not drawn yet plays from its first draw
+    if (!c->handler || (c->handler->flags() & NqImageHandler::kPlaying_Flag)) return 0;
+    c->handler->resume();
+    return 1;
 }
 
 int32_t ICImageContextCount() {

@@ -1,10 +1,11 @@
 // The browser menu's questions about the page shown: whether the main context's page finished
 // loading (its own go, its pictures and style sheets, the card's progressive layout) and the URL
-// of the focused link on the top card (see tv_glue.h).
+// of the focused link on the top card, the page's URL and title (see tv_glue.h).
 #include <strings.h>
 
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/context/nav_context.h"
+#include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/framework/common/nq_stdc.h"
@@ -130,4 +131,13 @@ bool TVGetPageItem(int32_t n, NqString* url, NqString* mimeType, NqMID** data) {
     GlueMemRetain(d);
     *data = d;
     return true;
+}
+
+NqMID* TVGetPageUrl(NqMID* context) {
+    return BrowserPageUrlForAlert(context);
+}
+
+NqMID* TVGetPageTitle(NqMID* context) {
+    NqMID* title = BrowserPageTitleForAlert(context);
+    return title ? title : GlueMemNewFromBytes("", 1);
 }

@@ -3,14 +3,21 @@
 #include "browser/engine/glue/tv_page_view.h"
 
 #include "browser/engine/glue/tv_app.h"
+#include "browser/engine/browser/browser.h"
 #include "browser/engine/glue/tv_draw.h"
+#include "browser/engine/glue/tv_icons.h"
+#include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/wm/uitimer.h"
 #include "browser/framework/event/nq_event.h"
 #include "browser/framework/graphics/NqCanvas.h"
+#include "browser/framework/image/NqImage.h"
+#include "browser/framework/image/NqImageView.h"
+#include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/view/NqViewLayer.h"
 #include "browser/framework/widgets/textedit/NqTextEditView.h"
 
 namespace {
+constexpr int32_t kSplashImage = 1041; // the engine's resource image of the splash
 TVPageView* gCurrent = nullptr; // the newest page view alive
 
 void post_engine(uint16_t type, uint32_t code) {
@@ -24,12 +31,45 @@ TVPageView::TVPageView() : NqView(kVisible_Flag | kCanFocus_Flag), fPainter(this
 }
 
 TVPageView::~TVPageView() {
+    if (fSplash) fSplash->Release();
     if (TVDrawPageView() == this) TVDrawSetPageView(nullptr, nullptr);
     if (gCurrent == this) gCurrent = nullptr;
 }
 
 void TVDrawScrollChanged(int16_t total, int16_t position, int16_t visible) {
     if (gCurrent) gCurrent->scrollChanged(total, position, visible);
+}
+
+void TVShowSplash(int32_t, const char*) {
+    if (!gCurrent || BrowserConfigGetBool("browser:splashdisable")) return;
+    gCurrent->toggleSplash();
+}
+
+void TVPageView::toggleSplash() {
+    NqViewLayer* layer = getLayer();
+    if (fSplash) {
+        removeChild(fSplash);
+        fSplash->Release();
+        fSplash = nullptr;
+        if (layer) layer->setSoftKeyBarVisible(true);
+    } else {
+        NqImage* picture = nullptr;
+        if (NqMID* data = TVResourceImageLoad(kSplashImage)) {
+            picture = NqImage::CreateFromBytes(NqMidGetPtr(data), NqMidGetSize(data));
+            GlueMemRelease(data);
+        }
+        fSplash = new NqImageView(kVisible_Flag);
+        if (picture) {
+            fSplash->setImage(picture, false);
+            picture->Release();
+        }
+        fSplash->setFit(1); // stretched over the whole view
+        fSplash->setLoop(true);
+        fSplash->setSize(getWidth(), getHeight());
+        addChildAt(fSplash, 0, 0, -1);
+        if (layer) layer->setSoftKeyBarVisible(false);
+    }
+    invalidate(0, 0, (getWidth() + 0xFFFF) >> 16, (getHeight() + 0xFFFF) >> 16);
 }
 
 void TVPageView::setCardDrawer(CardDrawer drawer, void* context) {
@@ -43,6 +83,10 @@ int32_t TVPageView::contentWidth() const {
 }
 
 void TVPageView::onDraw(NqCanvas* canvas) {
+    if (fSplash) { // the splash covers the page: only the children draw
+        NqView::onDraw(canvas);
+        return;
+    }
     fPainter.setCanvas(canvas);
     fDrawCanvas = canvas;
     NqRect clip;

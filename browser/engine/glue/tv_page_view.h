@@ -11,6 +11,8 @@
 #include "browser/engine/glue/tv_painter.h"
 #include "browser/framework/view/NqView.h"
 
+class NqImageView;
+
 class NqTextEditView;
 
 class TVPageView : public NqView {
@@ -31,6 +33,11 @@ class TVPageView : public NqView {
     bool scrollChanged(int16_t total, int16_t position, int16_t visible);
     void scrollState(int16_t* total, int16_t* position, int16_t* visible) const;
     void invalidate(int32_t x, int32_t y, int32_t w, int32_t h);
+    // Shows the splash (resource image 1041, looping, over the whole view) with the layer's
+    // soft-key bar hidden; a second call removes it and shows the bar again. The view is drawn
+    // again either way. While the splash shows, the card is not drawn.
+    void toggleSplash();
+    bool splashShown() const { return fSplash != nullptr; }
     // A hidden edit view for a form field: one line at (0, 0), the last child, its change
     // events sent to this view.
     NqTextEditView* createEditView();
@@ -50,11 +57,16 @@ class TVPageView : public NqView {
 
   private:
     TVPainter fPainter;
+    NqImageView* fSplash = nullptr;
     NqCanvas* fDrawCanvas = nullptr;
     CardDrawer fDrawer = nullptr;
     void* fDrawerContext = nullptr;
     int16_t fTotal = -1, fPosition = -1, fVisible = -1;
 };
+
+// The engine's splash request: the page view's splash toggled, unless there is no page view or
+// "browser:splashdisable" is set. The message and text are not shown.
+void TVShowSplash(int32_t message, const char* text);
 
 // Makes the application's page view (its last child, of its size) with the card drawer that
 // paints the interface manager's window stack; the draw lists paint through the drawing glue.

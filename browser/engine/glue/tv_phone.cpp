@@ -1,9 +1,13 @@
-// The phone glue: home page, service URLs, calls through the device layer, device hooks.
+// The phone glue: home page, service URLs, calls through the device layer, the browser brought
+// to the front, downloads, device hooks.
 #include "browser/engine/glue/tv_phone.h"
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
+#include "browser/engine/framework/request/url.h"
+#include "browser/engine/glue/tv_app.h"
+#include "browser/framework/core/nq_download.h"
 #include "browser/engine/framework/net/proxy/proxy_find.h"
 #include "browser/engine/framework/util/strutil.h"
 #include "browser/framework/apps/NqService.h"
@@ -79,6 +83,24 @@ int32_t TVPhoneOpenServiceUrl(const char* url, int32_t, int32_t* out) {
 
 int32_t TVPhoneMakeCall(const char* number) {
     return DevWtaiMakeCall(number) == 1 ? 1 : 0;
+}
+
+void TVPhoneRaiseBrowser(int32_t kind) {
+    if (kind != 2) return;
+    if (NqTovaroApp* app = TVCurrentBrowserApp()) NqApplication::bringToFront(app);
+}
+
+int32_t TVPhoneStartDownload(const char* relative, const char* base) {
+    if (!relative) return 0;
+    char url[kUrlMax + 1];
+    if (base) {
+        if (!UrlResolve(url, base, relative)) return 0;
+    } else {
+        size_t n = nq_strlen(relative);
+        if (n > size_t(kUrlMax)) return 0;
+        nq_memcpy(url, relative, n + 1);
+    }
+    return NqStartDownloadCString(url, nullptr, 0) ? 1 : 0;
 }
 
 int32_t TVNativeCharset() {

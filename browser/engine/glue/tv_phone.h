@@ -13,6 +13,12 @@ void TVPhoneGetHomeUrl(char* buffer, int32_t* length);
 int32_t TVPhoneOpenServiceUrl(const char* url, int32_t unused, int32_t* out);
 // 1 when the device layer took the call, else 0 (declared for the engine in engine_glue.h).
 int32_t TVPhoneMakeCall(const char* number);
+// Brings the browser application to the front (kind 2 only, while it exists); other kinds do
+// nothing.
+void TVPhoneRaiseBrowser(int32_t kind);
+// Starts a suite download of the URL resolved against the base (null: taken as it stands): 1
+// when it started, 0 when the URL does not resolve within 1024 bytes or the download refuses it.
+int32_t TVPhoneStartDownload(const char* relative, const char* base);
 // The character set of all engine text: 106, UTF-8.
 int32_t TVNativeCharset();
 // Device hooks of this build: the first argument unchanged, and nothing.

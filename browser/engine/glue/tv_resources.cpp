@@ -105,6 +105,13 @@ NqMID* GlueResourceText(int32_t number) {
     return GlueMemNewFromBytes(text, int32_t(nq_strlen(text)) + 1);
 }
 
+NqMID* TVResourceImageLoad(int32_t id) {
+    Found f;
+    if (id <= 0 || !find(uint32_t(id), &f) || nq_strcmp(f.type, "image/bmp") != 0 || f.size == 0)
+        return nullptr;
+    return GlueMemNewFromBytes(f.data, int32_t(f.size));
+}
+
 NqMID* TVIconLoad(int32_t number) {
     Found f;
     if (!TVIconCheckNumber(number) || !find(uint32_t(number), &f) ||

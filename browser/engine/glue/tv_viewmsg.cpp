@@ -3,17 +3,21 @@
 // current page; the entity is copied first (the application keeps its bytes as they were).
 #include "browser/engine/glue/tv_viewmsg.h"
 
+#include <cstdio>
+
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/nav/nav.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/tasks/tasks.h"
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/engine/framework/compiler/compiler.h"
 #include "browser/engine/framework/content/content_convert.h"
 #include "browser/engine/framework/content/content_types.h"
 #include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/mime/mime_multipart.h"
 #include "browser/engine/glue/tv_app.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/event/nq_event.h"
@@ -29,6 +33,11 @@ constexpr const char kShowContentUrl[] = "internal:showContent";
 // The message context's view message is still on the application's stack: the first of its
 // link-away and its end pops it, once.
 bool gMessageOpen;
+
+// The message context's user word when the engine had no page of its own under the message:
+// the browser was started to show the message, and the message's end ends the browser too.
+constexpr uint32_t kMessageAlone = 1;
+constexpr int32_t kBoundaryMost = 70; // the longest boundary a multipart may use
 
 NqMID* text_handle(const char* text) {
     return GlueMemNewFromBytes(text, int32_t(nq_strlen(text)) + 1);
@@ -73,8 +82,69 @@ int32_t message_link(uint32_t, NqMID* url) {
     return 2;
 }
 
-void message_released(uint32_t) {
+void message_released(uint32_t user) {
+    const bool open = gMessageOpen; // not a message replaced by the next or left by a link
     close_message();
+    // Not while the engine shuts down (its show state is gone first): the browser ends anyway.
+    if (!open || user != kMessageAlone || !ShowGetState()) return;
+    ShowSuspend(0);
+    if (TVBrowserIsActive()) TVRequestBrowserQuit();
+}
+
+// Whether the engine shows (or loads) a page of its own in its current context.
+bool has_own_page() {
+    NqMID* ctx = NavContextCurrent();
+    NavContext* c = ctx ? NavContextLock(ctx) : nullptr;
+    const bool shown = c && c->slave.currentDocumentMID;
+    if (c) NavContextUnlock(ctx);
+    return shown || (ctx && NavContextIsLoading(ctx));
+}
+
+// The root part of a multipart block handed over without its entity: the body a copy of its
+// own (an empty one when the block does not split or its root has no body) and the part's URI
+// (null when it names none). A block of text form begins with its boundary line, any other is
+// read in WSP's binary form.
+NqMID* split_multipart(NqMID* block, NqMID** uri) {
+    *uri = nullptr;
+    const int32_t n = block ? NqMidGetSize(block) : 0;
+    const auto* p = n > 0 ? static_cast<const char*>(NqMidLock(block)) : nullptr;
+    char type[40 + kBoundaryMost + 4] = "application/vnd.wap.multipart.related";
+    if (p && n > 2 && p[0] == '-' && p[1] == '-') {
+        int32_t end = 2;
+        while (end < n && end - 2 <= kBoundaryMost && p[end] != '\r' && p[end] != '\n')
+            end++;
+        int32_t length = end - 2;
+        while (length > 0 && (p[1 + length] == ' ' || p[1 + length] == '\t'))
+            length--;
+        if (length > 0 && length <= kBoundaryMost && end < n)
+            snprintf(type, sizeof type, "multipart/related; boundary=\"%.*s\"", int(length), p + 2);
+        else
+            type[0] = 0; // no boundary line: no multipart
+    }
+    if (p) NqMidUnlock(block);
+    NqMID* entity = nullptr;
+    NqMID* headers = type[0] ? MimeHeaderNew() : nullptr;
+    if (headers && MimeHeaderSetString(headers, kHeaderContentType, type)) {
+        MimeMultipart* m = MimeMultipartNew(headers, nullptr);
+        headers = nullptr; // the multipart took it over
+        NqMID* copy = m ? copy_of(block) : nullptr;
+        if (copy && MimeMultipartParse(m, copy, 0, 0)) {
+            NqMID* partHeaders = nullptr;
+            NqMID* body = nullptr;
+            if (MimeMultipartGetRoot(m, uri, &partHeaders, &body, nullptr, nullptr) > 0 && body)
+                entity = copy_of(body);
+            if (partHeaders) MimeHeaderFree(partHeaders);
+            if (body) NqMidUnref(body);
+        }
+        if (copy) GlueMemRelease(copy);
+        if (m) MimeMultipartFree(m);
+    }
+    if (headers) MimeHeaderFree(headers);
+    if (!entity && *uri) { // nothing of the part to show: no URI of it either
+        NqMidUnref(*uri);
+        *uri = nullptr;
+    }
+    return entity ? entity : GlueMemAlloc(0, 0);
 }
 
 void message_removed(uint32_t) {
@@ -101,7 +171,10 @@ NqMID* message_deck(NqMID* entity) {
 int32_t show_in_message_context(NqMID* deck, const char* url, bool filtered) {
     gMessageOpen = false; // the message context before this one pops nothing of this message
     NavContextSetChild(kMessageSlot, nullptr, 1);
-    NqMID* ctx = NavContextCreate(0, 0, 0, message_released, message_removed,
+    const uint32_t user = has_own_page() ? 0 : kMessageAlone;
+    // A message's context: its history may be trimmed, and its slot holds its reference (so a
+    // leave releases it).
+    NqMID* ctx = NavContextCreate(1, 1, user, message_released, message_removed,
                                   filtered ? message_link : nullptr, nullptr);
     if (!ctx) {
         GlueMemRelease(deck);
@@ -174,11 +247,22 @@ void TVViewMessage::Run() {
 int32_t TVShowMessage(NqMID* url, NqMID* entity, NqMID* multipart, int32_t) {
     if (!NQ_CHECK_MSG(entity || multipart, "entityMID || mpDoc.mid")) return 0;
     if (!NavContextCurrent()) return 0;
-    // A block without its entity has no root part this glue can read: the message is empty.
-    NqMID* deck = message_deck(copy_of(entity));
+    // A block without its entity is split: its root part is the message, at the part's URI
+    // when it names one.
+    NqMID* partUri = nullptr;
+    NqMID* deck = message_deck(entity ? copy_of(entity) : split_multipart(multipart, &partUri));
     if (!deck) deck = message_deck(text_handle("<wml><card/></wml>"));
-    if (!deck) return 0;
-    return show_in_message_context(deck, text_of(url)[0] ? text_of(url) : kThisMessage, true);
+    if (!deck) {
+        if (partUri) NqMidUnref(partUri);
+        return 0;
+    }
+    const char* shownUrl = text_of(url)[0] ? text_of(url) : kThisMessage;
+    const char* part = partUri ? static_cast<const char*>(NqMidGetPtr(partUri)) : nullptr;
+    int32_t partLength = partUri ? NqMidGetSize(partUri) : 0;
+    if (part && partLength > 0 && part[partLength - 1] == 0 && part[0]) shownUrl = part;
+    int32_t shown = show_in_message_context(deck, shownUrl, true);
+    if (partUri) NqMidUnref(partUri);
+    return shown;
 }
 
 int32_t TVShowContent(NqMID*, NqMID* entity, const char* type, NqMID* headers) {
@@ -195,8 +279,10 @@ int32_t TVShowContent(NqMID*, NqMID* entity, const char* type, NqMID* headers) {
     NqMID* body = ContentConvert(nullptr, list, copy_of(entity), &kind);
     MimeHeaderFree(list);
     if (!body) return 0;
-    if (kind != kTypeWmlc) { // nothing the engine shows as a page
+    if (kind != kTypeWmlc) {
+        // Nothing the engine shows as a page: the user is told so, as a go to such content is.
         GlueMemRelease(body);
+        NavGoFail(NavContextCurrent(), kNavUnsupportedType);
         return 0;
     }
     return show_in_message_context(body, kShowContentUrl, false);

@@ -31,11 +31,14 @@ class TVViewMessage {
 };
 
 // The engine's message context: the message (its entity, or the root part of its multipart
-// block) shown as a page at url in child context 8, where a link to "thismessage:/", an engine
-// or a content-id URL loads in the message and any other link closes it. 1 when shown.
+// block, under the part's URI when it names one) shown as a page at url in child context 8,
+// where a link to "thismessage:/", an engine or a content-id URL loads in the message and any
+// other link closes it. Without a page of the engine's own under it, the message's end
+// suspends the display and asks the browser to quit. 1 when shown.
 int32_t TVShowMessage(NqMID* url, NqMID* entity, NqMID* multipart, int32_t zero);
 // The entity converted by its type (charset from the header list's Content-Type, else the
-// type's own) shown as "internal:showContent" in child context 8. 1 when shown.
+// type's own) shown as "internal:showContent" in child context 8. 1 when shown; a content no
+// converter makes a deck of is not shown and the engine's unsupported-type error tells so.
 int32_t TVShowContent(NqMID* url, NqMID* entity, const char* type, NqMID* headers);
 // The URL of the engine's message context's page ("" when none shows), for hosts and tests.
 const char* TVMessageContextUrl();

@@ -17,6 +17,7 @@
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
+#include "browser/engine/glue/tv_icons.h"
 #include "browser/engine/framework/request/url.h"
 #include "browser/engine/mem/uimemory.h"
 #include "browser/engine/wm/uievent.h"
@@ -268,18 +269,29 @@ namespace {
 constexpr uint8_t kWidgetIntent = 18; // the browser element's "wml-widget-intent"
 } // namespace
 
+int32_t UISoftKeyFocusEntry(DrawList* list, WBXMLDoc* doc, int32_t key, uint32_t* labelOut,
+                            uint32_t* imageOut, int32_t withIcon) {
+    *labelOut = *imageOut = 0;
+    if (!list || key < 1) return 0;
+    if (NqMID* label = DrawListFocusLabel(list, key - 1, doc)) *labelOut = ptr_word(label);
+    if (withIcon)
+        if (int32_t code = DrawListSoftKeyLabel(list, key - 1, doc, 1))
+            if (NqMID* icon = TVIconLoad(code)) *imageOut = ptr_word(icon);
+    return *labelOut || *imageOut ? 1 : 0;
+}
+
 void UISoftKeysAssign(uint32_t, DrawList* list, WBXMLDoc* doc, const BrowserEvent*, int32_t) {
     TVSoftKey keys[kTVSoftKeyMax];
     memset(keys, 0, sizeof keys);
     int32_t n = 0;
-    // The focus's own key first: its label ("Select", "Edit", "Pick"...) sent back as key 212,
-    // which activates the focused drawable.
-    if (NqMID* label = DrawListFocusLabel(list, 0, doc)) {
-        if (GlueGetMIDSize(label) > 1)
-            keys[n++] = TVSoftKey{ptr_word(label), 0, 212, 1, kWidgetIntent, 0};
-        else
-            GlueMemRelease(label);
-    }
+    // The focus's own keys first: the select key's label ("Select", "Edit", "Pick"..., with its
+    // icon), sent back as key 212, which activates the focused drawable; then the second key's
+    // (a popup's or a selection's "Cancel"), sent back as key 213.
+    uint32_t label = 0, icon = 0;
+    if (UISoftKeyFocusEntry(list, doc, 1, &label, &icon, 1))
+        keys[n++] = TVSoftKey{label, icon, 212, 1, kWidgetIntent, 0};
+    if (UISoftKeyFocusEntry(list, doc, 2, &label, &icon, 1))
+        keys[n++] = TVSoftKey{label, icon, 213, 1, 0, 0};
     uint32_t* table = list ? list->softKeys : nullptr;
     if (table) UISoftKeysFilter(table, list, doc);
     for (int32_t slot = 1; slot < kSoftKeyEntries && n < kTVSoftKeyMax; slot++) {
@@ -288,9 +300,9 @@ void UISoftKeysAssign(uint32_t, DrawList* list, WBXMLDoc* doc, const BrowserEven
             if (slot == 1 && n == 0) n = 1; // the document's keys start at the second position
             continue;
         }
-        NqMID* label = e->label ? UIMemCopy(mid(e->label)) : nullptr;
+        NqMID* copy = e->label ? UIMemCopy(mid(e->label)) : nullptr;
         if (e->image) GlueMemRetain(mid(e->image));
-        keys[n++] = TVSoftKey{label ? ptr_word(label) : 0, e->image, slot, 4, 0, 0};
+        keys[n++] = TVSoftKey{copy ? ptr_word(copy) : 0, e->image, slot, 4, 0, 0};
     }
     TVSetSoftKeys(keys, n);
     for (TVSoftKey& k : keys) {

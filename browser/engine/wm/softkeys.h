@@ -39,6 +39,12 @@ uint32_t UISoftKeyLabel(WBXMLDoc* doc, WBXMLDesc element, int32_t withDefault,
 int32_t UISoftKeyBindCss(WBXMLDesc element, LayoutState* state, uint32_t* table, uint32_t map);
 // Which slots 2-21 are shown for the focused element's "activate" names: their number plus one.
 int32_t UISoftKeysFilter(uint32_t* table, DrawList* list, WBXMLDoc* doc);
+// The focus's entry for soft-key position `key` (1 the select key, 2 the second key): its label
+// (DrawListFocusLabel of position key - 1) as a new handle, and with withIcon the
+// built-in icon of DrawListSoftKeyLabel (506-509) as a new handle. 1 when either exists (an
+// empty label counts: it holds the position).
+int32_t UISoftKeyFocusEntry(DrawList* list, WBXMLDoc* doc, int32_t key, uint32_t* labelOut,
+                            uint32_t* imageOut, int32_t withIcon);
 // Builds and installs the application's soft keys from the list's soft-key table (the window's
 // map is given for the caller's record); event is the event that asked for them (null after a
 // show); notSymbolTable: the top window is not the symbol table.

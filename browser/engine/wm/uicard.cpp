@@ -252,7 +252,7 @@ void UIShow(NqMID* list, int32_t count, uint32_t imageCount) {
     int32_t n = count - start;
     auto rec = [&](int32_t z) { return &records[start + z]; };
     int32_t paintFrom = -1;
-    int32_t restored = 0, laidOut = 0;
+    int32_t restored = 0, laidOut = 0, closed = 0;
     int32_t bigZ = -1;
     // The windows that exist: kept, closed or laid out again.
     for (int32_t i = 0; i < ui->numWindows;) {
@@ -267,6 +267,7 @@ void UIShow(NqMID* list, int32_t count, uint32_t imageCount) {
         bigZ = z;
         if (z >= n) {
             close_card_window(ui, i);
+            closed++;
             if (i > 0 && paintFrom < 0) paintFrom = i - 1;
             continue;
         }
@@ -317,14 +318,18 @@ void UIShow(NqMID* list, int32_t count, uint32_t imageCount) {
     if (ui->numWindows > 0) { // the top window's soft keys
         UIWindow* top = &ui->windows[ui->numWindows - 1];
         UISoftKeysAssign(top->softKeyMap, list_of(top), &top->doc, nullptr, UIWindowTopIsNotSymbolTable());
-        // A card with blinking text ticks the blink timer; one without stops it.
-        if (DrawListHasBlinking(list_of(top))) {
-            if (!ui->blinkTimer) UIBlinkStep(1);
-        } else {
-            UIBlinkStop();
-        }
+        // A card with blinking drawables started the blink timer with its animations; one
+        // without stops the timer a card shown before left running.
+        if (!DrawListHasBlinking(list_of(top))) UIBlinkStop();
     }
     ui->shownCount = int16_t(n);
+    // A page laid out in place of another, or a window gone, leaves pixels its boxes never
+    // covered: the whole view is drawn again, not only where the new boxes lie.
+    if ((closedPopups || paintFrom >= 0) && (laidOut > 0 || closed > 0)) {
+        int16_t viewW = 0, viewH = 0;
+        TVDrawGetViewSize(&viewW, &viewH);
+        TVDrawInvalidateRect(0, 0, viewW, viewH);
+    }
     if (closedPopups) UICardPaint(nullptr, -1, -1, nullptr, 1);
     else if (paintFrom >= 0 && paintFrom < ui->numWindows)
         UICardPaint(list_of(&ui->windows[paintFrom]), -1, -1, nullptr, 1);
@@ -414,16 +419,25 @@ int32_t UIContextImagesArrived(uint32_t context) {
     if (!ui) return 0;
     UIContextEnter();
     int32_t result = 0;
+    bool relayout = false;
     for (int32_t i = 0; i < ui->numWindows; i++) {
         UIWindow* w = &ui->windows[i];
         if (w->navZ < 0 || w->context != context) continue;
         if (i == ui->numWindows - 1) {
             w->needImages = 0;
+            // Each picture takes its waiting box as it comes, so a slow page fills in piece by
+            // piece.
+            result = DrawListRefreshImages(list_of(w), &w->doc, w->layoutWindow);
+            // Once the page's last picture and sheet came, the card is laid out again in place
+            // with them (its focus, scroll and values kept); until then it shows placeholders.
+            const ShowCounters* c = ShowCountersOf(context);
+            relayout = w->laidOut && c && c->imageRequestCount == 0 && c->cssRequestCount == 0;
             UIRequestRepaint();
         } else {
             w->needImages = 1; // laid out again at the next show
         }
     }
+    if (relayout) UICardRelayout(context);
     UIMemCheckpoint();
     UIContextLeave();
     return result;

@@ -14,6 +14,7 @@
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/tasks/deck_reader.h"
 #include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/fugu/drawlist_visible.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/reload_focused.h"
 #include "browser/engine/fugu/uiobject.h"
@@ -116,6 +117,12 @@ void assign_top(const BrowserEvent* event) {
         UISoftKeysAssign(w->softKeyMap, top_list(), &w->doc, event, UIWindowTopIsNotSymbolTable());
 }
 
+// Whether the top card's text is being selected or searched (the clipboard's states 1-4).
+bool clip_active() {
+    DrawList* list = top_list();
+    return list && list->clip.state != 0;
+}
+
 // The layout's event hook on the top list: 1 when it took the event, 2 without a list.
 int32_t layout_hook(const BrowserEvent* event) {
     UIWindow* w = top_window();
@@ -205,6 +212,7 @@ void UIFocusInput(int32_t index) {
         int32_t to = y < 0 ? 0 : y;
         if (to > most) to = most > 0 ? most : 0;
         list->scrollY = int16_t(to);
+        DrawListUpdateVisible(list);
     }
     BrowserPostEventEx(117, uint32_t(kMessageInvalidEntry), 0);
     if (UIContext* ui = UIGetContext()) ui->redrawPending = 1;
@@ -497,8 +505,10 @@ Route route(const BrowserEvent* event) {
     }
     // Select acts on the focused control or object through the hook; on a focused link, or
     // with nothing focused in view, it takes the default handling (the link, the soft keys).
+    // While text is selected or found the clipboard takes the keys (select marks, copies or
+    // finds the next match) through the same hook.
     bool selectsCard = false;
-    if (type == 1 && (key == 212 || key == 244) && top_is_card()) {
+    if (type == 1 && (key == 212 || key == 244) && top_is_card() && !clip_active()) {
         Focused f = focused();
         selectsCard = !f.exists || !f.focusable || !f.inView || (f.link && f.kind != kKindSelect);
     }

@@ -151,6 +151,11 @@ void UIBlinkStop() {
     if (UIContext* ui = UIGetContext()) stop_timer(&ui->blinkTimer);
 }
 
+int32_t UIBlinkRunning() {
+    UIContext* ui = UIGetContext();
+    return ui && ui->blinkTimer ? 1 : 0;
+}
+
 void UIImageAnimationTimer(uint32_t index) {
     UIContext* ui = UIGetContext();
     if (!ui) return;

@@ -50,6 +50,7 @@ int32_t UITickerRunning();
 void UIBlinkStep(int32_t start);
 void UIBlinkStart(int32_t start);
 void UIBlinkStop();
+int32_t UIBlinkRunning();
 
 // The timer functions' entry points (the engine's timer table calls them): 4 the wait tick,
 // 5 the ticker step, 6 the blink step, 7 an image animation step of drawable `index`, 8 a

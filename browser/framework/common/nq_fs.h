@@ -61,6 +61,15 @@ int32_t NqFsRemove(const char* path); // the same as NqFsDelete
 int32_t NqFsStat(const char* path, NqFsStatus* status); // kNqFsErrOk or negative
 // The free bytes of the suite's volume; negative when the volume cannot say.
 int64_t NqFsFreeSpace();
+// The storage a file or folder lies on and that storage's free bytes (negative: it cannot
+// say); false when the path cannot be read. The suite's tree lies on one volume, storage 0.
+inline bool NqFsStorageOf(const char* path, int32_t* storage, int64_t* free) {
+    NqFsStatus st{};
+    if (!path || NqFsStat(path, &st) != kNqFsErrOk) return false;
+    if (storage) *storage = 0;
+    if (free) *free = NqFsFreeSpace();
+    return true;
+}
 // Both paths checked: nil -1, kNqFsMaxPath characters or more -3. Copy: -5 a missing source,
 // -4 an existing target (-1 a directory), 512 bytes at a time. Rename: -4 an existing target.
 int32_t NqFsCopy(const char* source, const char* target);

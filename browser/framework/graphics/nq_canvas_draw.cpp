@@ -35,7 +35,7 @@ void NqCanvas::drawShape(const Shape& s, const NqPaint& paint) {
         hsGAttribute* a = attr.get();
         if (s.intervals) {
             hsGDashPathEffect* dash =
-                new hsGDashPathEffect(s.count, s.intervals, 0, false, p.getTextSize());
+                hsGDashPathEffect::Make(s.count, s.intervals, 0, false, p.getTextSize());
             a->SetPathEffect(dash);
             dash->Release();
         }

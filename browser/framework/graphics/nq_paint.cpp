@@ -251,7 +251,7 @@ void NqPaint::toAttribute(hsGAttribute* attr) const {
     }
     if (fDash) {
         hsGDashPathEffect* dash =
-            new hsGDashPathEffect(fDash->count, fDash->intervals, fDash->phase, false, fTextSize);
+            hsGDashPathEffect::Make(fDash->count, fDash->intervals, fDash->phase, false, fTextSize);
         attr->SetPathEffect(dash);
         dash->Release();
     }

@@ -195,7 +195,8 @@ void free_locked(Region* r, void* data) {
     Block* old = gCache[ci];
     gCache[ci] = b;
     if (old) {
-        Region* o = region_of_locked(old);
+        // Blocks of one size mostly come from one region: try the freed block's own first.
+        Region* o = r->Contains(old) ? r : region_of_locked(old);
         if (o) o->Free(old->data());
     }
 }

@@ -13,15 +13,16 @@ purpose where a table stands in a paragraph (a table start closes the p): the co
 tables outside paragraphs.
 
 usage: compiler_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
-import http.server
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import xml.etree.ElementTree as ET
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+import page_peer  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wbxml"))
 import wbxml_peer_test as peer  # noqa: E402  (the corpus and the tree comparison)
@@ -47,13 +48,10 @@ XML_DOCS = {
 }
 
 
-class Handler(http.server.SimpleHTTPRequestHandler):
+class Handler(page_peer.Handler):
     extensions_map = {".wml": "text/vnd.wap.wml", ".wmlc": "application/vnd.wap.wmlc",
                       ".si": "text/vnd.wap.si", ".sl": "text/vnd.wap.sl", ".co": "text/vnd.wap.co",
                       ".xhtml": "application/xhtml+xml", "": "application/octet-stream"}
-
-    def log_message(self, *args):
-        pass
 
 
 # libwbxml keeps a reference without a conversion as text; the compiler writes it with the
@@ -103,9 +101,8 @@ def main():
         return 77
     subprocess.run(["ip", "link", "set", "lo", "up"], check=False)
     work = tempfile.mkdtemp(prefix="compiler-peer-")
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), lambda *a: Handler(*a, directory=work))
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    base = f"http://127.0.0.1:{server.server_address[1]}/"
+    server = page_peer.Server(work, handler=Handler)
+    base = server.base + "/"
     passed = failed = 0
 
     def check(what, diff):
@@ -149,7 +146,7 @@ def main():
         if name.endswith(".xhtml"):
             source = peer.canon(ET.fromstring(text), root=True)
         check(f"{name} beside its source", error or peer.first_difference(ours, source))
-    server.shutdown()
+    server.stop()
     shutil.rmtree(work)
     print(f"{passed} passed, {failed} failed")
     return 1 if failed else 0

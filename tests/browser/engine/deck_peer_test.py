@@ -10,14 +10,17 @@ the http ones; the credential dialog is answered against nginx with auth_basic, 
 entry comes from openssl.
 
 usage: deck_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
-import http.server
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+import page_peer  # noqa: E402
+from page_peer import failures, run  # noqa: E402
+from page_peer import expect as check  # noqa: E402
 
 BROWSE = sys.argv[1]
 HEAD = ('<?xml version="1.0"?>\n<!DOCTYPE wml PUBLIC "-//WAPFORUM//DTD WML 1.3//EN" '
@@ -49,15 +52,6 @@ DECKS = {
     "chain11": chain(11),
 }
 
-failures = []
-
-
-def check(name, condition, detail=""):
-    if not condition:
-        failures.append(f"{name}: {detail}")
-        print(f"FAIL {name}: {detail}")
-
-
 def compile_decks(root):
     for name, body in DECKS.items():
         src = os.path.join(root, name + ".wml")
@@ -69,7 +63,7 @@ def compile_decks(root):
         f.write(b"\x03\x04\x6a\x7f junk that is no deck")
 
 
-class Handler(http.server.SimpleHTTPRequestHandler):
+class Handler(page_peer.Handler):
     extensions_map = {".wmlc": "application/vnd.wap.wmlc", ".wml": "text/vnd.wap.wml", "": "text/plain"}
 
     def do_GET(self):
@@ -84,9 +78,6 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.end_headers()
             return
         super().do_GET()
-
-    def log_message(self, *args):
-        pass
 
 
 def browse(url, steps=(), sets=(), extra=()):
@@ -109,14 +100,10 @@ def lines_of(out, word):
     return [l for l in out if l.split(" ")[0] == word]
 
 
-def main():
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=False)
-    root = tempfile.mkdtemp()
+def main(root):
     compile_decks(root)
-    os.chdir(root)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    base = f"http://127.0.0.1:{server.server_address[1]}/"
+    server = page_peer.Server(root, handler=Handler)
+    base = server.base + "/"
     roads = [("wmlc", base, ".wmlc"), ("markup", base, ".wml"), ("file", f"file://{root}/", ".wmlc")]
 
     for road, prefix, ext in roads:
@@ -199,15 +186,9 @@ def main():
     rc, out = browse(base + "bad.wmlc")
     check("bad deck", rc == 3 and any(l.startswith("error") and "not a deck" in l for l in out), out)
     tls_case(root, base)
-    server.shutdown()
+    server.stop()
 
     nginx_case(root)
-    shutil.rmtree(root)
-    if failures:
-        print(f"{len(failures)} failures")
-        return 1
-    print("all checks passed")
-    return 0
 
 
 def tls_case(root, base):
@@ -333,4 +314,4 @@ http {{ access_log off; types {{ application/vnd.wap.wmlc wmlc; }}
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(main, ()))

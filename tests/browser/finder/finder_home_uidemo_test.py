@@ -9,41 +9,25 @@ preview image, and the home folder's rows have none. The picture's row shows the
 type's icon (the icon registry's 16 x 16 green page) at its left. Exit 77 without ImageMagick
 or PIL."""
 import os
-import shutil
-import subprocess
 import sys
 import tempfile
 
+import finder_scene as scene
+
 
 def main():
-    uidemo, convert = sys.argv[1], sys.argv[2] if len(sys.argv) > 2 else "convert"
-    try:
-        from PIL import Image
-    except ImportError:
-        print("skipped: no PIL")
-        return 77
-    if not shutil.which(convert):
-        print("skipped: no ImageMagick")
-        return 77
+    uidemo, convert = scene.tools(sys.argv)
     failures = []
     with tempfile.TemporaryDirectory() as d:
-        red = os.path.join(d, "in", "red.png")
-        os.makedirs(os.path.dirname(red))
-        subprocess.run([convert, "-size", "400x300", "xc:#FF0000", red], check=True)
-        keys = os.path.join(d, "keys")
-        with open(keys, "w") as f:
-            f.write("wait 300\nkey down\nkey down\nkey select\nwait 300\n"  # My Stuff
-                    "frame stuff\n"
-                    "key select\nwait 3000\nframe pictures\n"  # Pictures
-                    "key select\nwait 400\nframe picture\n"  # red.png
-                    "key *\nwait 400\n"
-                    "key clear\nwait 300\nkey clear\nwait 300\nkey clear\nwait 300\n"
-                    "frame home\n")
-        out = subprocess.run([uidemo, "finder", "--add-image", red, "--keys", keys, "--out", d],
-                             capture_output=True, text=True, timeout=120)
-        if out.returncode != 0:
-            sys.exit("uidemo: exit %d: %s" % (out.returncode, out.stderr))
-        lines = [l.split(" ", 1)[1] for l in out.stdout.splitlines() if " repaint " not in l]
+        red = scene.picture(convert, os.path.join(d, "in", "red.png"), "400x300", "#FF0000")
+        lines = scene.session(uidemo, d,
+                              "wait 300\nkey down\nkey down\nkey select\nwait 300\n"  # My Stuff
+                              "frame stuff\n"
+                              "key select\nwait 3000\nframe pictures\n"  # Pictures
+                              "key select\nwait 400\nframe picture\n"  # red.png
+                              "key *\nwait 400\n"
+                              "key clear\nwait 300\nkey clear\nwait 300\nkey clear\nwait 300\n"
+                              "frame home\n", ["--add-image", red])
         rows = [l for l in lines if l.startswith("rows ")]
         pushes = [l for l in lines if l.startswith("layer push ")]
         zooms = [l for l in lines if l.startswith("zoom ")]
@@ -58,36 +42,30 @@ def main():
             failures.append("zoom in did not grow the scale: %r" % zooms)
         if lines.count("layer pop") != 3:
             failures.append("pops: %r" % [l for l in lines if l == "layer pop"])
-        pic = Image.open(os.path.join(d, "picture.png")).convert("RGB")
+        is_red = scene.near(scene.RED, 0)
         # 400 x 300 fitted at 1/3: 133 x 100 around the viewer's centre.
         cx, cy = 88, 110
-        reds = sum(1 for x in range(cx - 50, cx + 50, 5) for y in range(cy - 35, cy + 35, 5)
-                   if pic.getpixel((x, y)) == (255, 0, 0))
+        reds = scene.count(scene.frame(d, "picture"), range(cx - 50, cx + 50, 5),
+                           range(cy - 35, cy + 35, 5), is_red)
         if reds < 0.9 * 20 * 14:
             failures.append("the picture is not red inside the fitted rectangle: %d" % reds)
         # The preview image: 48 x 48 at the bottom right of the folder view, the picture's red
         # faded over the white rows; none for the rows of My Stuff.
         def preview_reds(name):
-            im = Image.open(os.path.join(d, name + ".png")).convert("RGB")
-            return sum(1 for x in range(128, 168, 4) for y in range(140, 180, 4)
-                       if im.getpixel((x, y))[0] > 200 and max(im.getpixel((x, y))[1:]) < 160)
+            return scene.count(scene.frame(d, name), range(128, 168, 4), range(140, 180, 4),
+                               lambda p: p[0] > 200 and max(p[1:]) < 160)
         if preview_reds("pictures") < 60:
             failures.append("no red preview of red.png: %d" % preview_reds("pictures"))
         if preview_reds("stuff") > 0:
             failures.append("a preview under My Stuff: %d" % preview_reds("stuff"))
         # The first row (y 18-38) begins with the type icon of a picture (0x309030).
-        pics = Image.open(os.path.join(d, "pictures.png")).convert("RGB")
-        icon = sum(1 for x in range(0, 22) for y in range(18, 38)
-                   if all(abs(a - b) <= 8 for a, b in zip(pics.getpixel((x, y)), (0x30, 0x90, 0x30))))
+        icon = scene.count(scene.frame(d, "pictures"), range(0, 22), range(18, 38),
+                           scene.near(scene.PICTURE_ICON, 8))
         if icon < 120:
             failures.append("no picture icon in red.png's row: %d pixels" % icon)
-        home = Image.open(os.path.join(d, "home.png")).convert("RGB")
-        if sum(1 for x in range(0, 176, 4) for y in range(120, 180, 4)
-               if home.getpixel((x, y)) == (255, 0, 0)) > 0:
+        if scene.count(scene.frame(d, "home"), range(0, 176, 4), range(120, 180, 4), is_red) > 0:
             failures.append("the picture is still shown under the home folder")
-    for f in failures:
-        print(f)
-    return 1 if failures else 0
+    return scene.report(failures)
 
 
 if __name__ == "__main__":

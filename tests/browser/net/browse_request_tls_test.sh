@@ -3,7 +3,8 @@
 # authority a's root configured under "phone:tls.x509.rootcert..0" the server of a verifies (its
 # certificate and the cipher suite the server chose shown at the start), the server of authority b does not (37, untrusted), nor does
 # a's server reached by an address its certificate does not name (36); without the root nothing
-# does (37).
+# does (37); root a disabled in the store (browse cert disable) refuses its server's handshake
+# (37) in the next run until it is enabled again.
 # usage: browse_request_tls_test.sh BROWSE (run through in_net_namespace.sh)
 set -u
 browse=$1
@@ -48,4 +49,12 @@ expect "server of b, root a" "error 37 0\nstate 4\n" --root "$work/root" https:/
 expect "a by an address it does not name" "error 36 0\nstate 4\n" --root "$work/root" \
     https://127.0.0.1:8443/
 expect "no root" "error 37 0\nstate 4\n" https://localhost:8443/
+# Root a disabled through the store (as Settings does): the next handshake with its server is
+# refused as untrusted; enabled again (its key gone) the server verifies.
+last=$("$browse" cert --root "$work/root" list | grep -c ' enabled ')
+"$browse" cert --root "$work/root" disable $((last - 1)) | grep -q '^disabled net:cert.id' ||
+    { echo "FAIL root a was not disabled"; failed=1; }
+expect "server of a, root a disabled" "error 37 0\nstate 4\n" --root "$work/root" https://localhost:8443/
+rm -f "$work/root/net/"cert.id*
+expect "server of a, root a enabled again" "start 200\n" --root "$work/root" https://localhost:8443/
 exit $failed

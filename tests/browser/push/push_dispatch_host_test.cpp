@@ -208,9 +208,17 @@ TEST_F(PushDispatch, TrustedContentNeedsAKnownSource) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.headers);
         seen().clear();
-        // No sender address: whatever the push claims, it is not trusted.
-        EXPECT_EQ(push("text/plain", "hello", c.headers), 6);
+        // No sender address: whatever the push claims, it is not trusted, and the content it
+        // brought is given back (only the test's own reference is left).
+        MimeHeaderList* h = MimeHeaderNew();
+        std::string lines = std::string("Content-Type: text/plain\r\n") + c.headers + "\r\n";
+        MimeHeaderParse(h, lines.data(), int32_t(lines.size()), 0, 0);
+        NqMID* content = mid_of("hello");
+        NqMidRef(content);
+        EXPECT_EQ(PushAppDispatchWml(h, content, nullptr), 6);
         EXPECT_TRUE(saw("content url=http://t.test/ untrusted"));
+        EXPECT_EQ(NqMidGetRefs(content), 1);
+        NqMidUnref(content);
     }
 }
 

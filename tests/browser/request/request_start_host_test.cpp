@@ -9,7 +9,10 @@
 #include "browser/apps/snapshot/NaSnapshot.h"
 #include "browser/engine/framework/cache/cache_policy.h"
 #include "browser/engine/framework/content/content_types.h"
+#include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/mime/mime_multipart.h"
 #include "browser/engine/framework/netinet/certstor.h"
+#include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_calls_later.h"
 #include "browser/engine/framework/request/request_start.h"
 #include "browser/engine/framework/snapshot/snapshot.h"
@@ -318,3 +321,71 @@ TEST_F(RequestStartLocal, ACachedSecurePageIsDeliveredWithItsChain) {
 }
 
 } // namespace
+
+// A request that carries its page's multipart, with the multipart's Content-Type and boundary,
+// is answered from its part when the multipart holds it; one the multipart does not hold goes to
+// the proxy, and a GET or HEAD then goes without the multipart's Content-Type and boundary (they
+// described the page's body) but with its other headers; a POST keeps its own Content-Type.
+TEST_F(RequestStartLocal, ARequestMissingFromItsPagesMultipartLeavesItsTypeBehind) {
+    NqNetProxyInstance* p = rec_proxy(0, kProxyConnected);
+    NqMID* root = MimeHeaderNew();
+    MimeHeaderSetString(root, kHeaderContentType, "multipart/related");
+    MimeHeaderSetString(root, kHeaderBoundary, "page-parts");
+    MimeMultipart* parts = MimeMultipartNew(root, nullptr);
+    ASSERT_NE(parts, nullptr);
+    NqMID* partHeaders = MimeHeaderNew();
+    MimeHeaderSetString(partHeaders, kHeaderContentType, "text/plain");
+    MimeHeaderSetString(partHeaders, MimeHeaderNameToId("Content-Location"),
+                        "http://a.test/in.txt");
+    ASSERT_TRUE(MimeMultipartAddPart(parts, partHeaders, NqMidFromCString("inner", 0)));
+    struct {
+        const char* url;
+        uint8_t method;
+        std::string result; // the outcome, or the headers the proxy was handed
+    } rows[] = {
+        {"http://a.test/in.txt", kRequestGet, std::string("ok 200 inner") + '\0' + ";"},
+        {"http://a.test/out.txt", kRequestGet,
+         "A start x; type '' boundary '' accept 'text/plain'"},
+        {"http://a.test/out.txt", kRequestHead,
+         "A start x; type '' boundary '' accept 'text/plain'"},
+        {"http://a.test/out.txt", kRequestPost,
+         "A start x; type 'multipart/related' boundary 'page-parts' accept 'text/plain'"},
+    };
+    auto header = [](NqMID* list, int32_t id) {
+        char* text = nullptr;
+        std::string value = list && MimeHeaderGetString(list, id, &text) > 0 && text ? text : "";
+        if (text) MimeHeaderFreeString(text);
+        return "'" + value + "'";
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.url) + " method " + std::to_string(r.method));
+        outcome().clear();
+        take_proxy_log();
+        NqMID* sent = MimeHeaderNew();
+        MimeHeaderSetString(sent, kHeaderContentType, "multipart/related");
+        MimeHeaderSetString(sent, kHeaderBoundary, "page-parts");
+        MimeHeaderSetString(sent, kHeaderAccept, "text/plain");
+        RequestAction rec = record(r.url, 'x', p, true);
+        rec.block = ptr_word(&kBlock);
+        rec.request.requestType = r.method;
+        rec.request.headerMID = ptr_word(sent);
+        MimeMultipartAddRef(parts);
+        rec.request.multipart = ptr_word(parts);
+        NqMID* action = RequestStart(&rec);
+        ASSERT_NE(action, nullptr);
+        drain();
+        std::string seen = outcome();
+        if (seen.empty()) {
+            auto* a = static_cast<RequestAction*>(NqMidLock(action));
+            NqMID* list = word_ptr<NqMID>(a->request.headerMID);
+            seen = take_proxy_log() + " type " + header(list, kHeaderContentType) + " boundary " +
+                   header(list, kHeaderBoundary) + " accept " + header(list, kHeaderAccept);
+            NqMidUnlock(action);
+        }
+        EXPECT_EQ(seen, r.result);
+        RequestCancel(action, 0);
+        RequestRelease(action);
+        drain();
+    }
+    MimeMultipartFree(parts);
+}

@@ -61,6 +61,35 @@ TEST_F(FsLayer, StatusOfFilesFoldersAndMissingNames) {
     EXPECT_EQ(NqFsStat(("/" + std::string(255, 'x')).c_str(), &st), kNqFsErrAny);
 }
 
+// The storage of a folder or file and its free bytes, as the download's storage check walks a
+// category's folders: what the volume reports, nothing for a path that cannot be read.
+TEST_F(FsLayer, FoldersAndFilesReportTheirStorageAndItsFreeSpace) {
+    make("/Photos/a.jpg", "12345");
+    struct Case {
+        const char* path;
+        int64_t volume;
+        bool found;
+    } cases[] = {
+        // Folders and files found, also on a volume that cannot say (-1).
+        {"/Photos", 4096, true},
+        {"/Photos/a.jpg", 70000, true},
+        {"/Photos", -1, true},
+        // Missing paths and none.
+        {"/Photos/b.jpg", 4096, false},
+        {"/Nowhere", 4096, false},
+        {nullptr, 4096, false},
+    };
+    for (const Case& c : cases) {
+        NqFsHostSetFreeSpace(c.volume);
+        int32_t storage = -7;
+        int64_t free = -7;
+        EXPECT_EQ(NqFsStorageOf(c.path, &storage, &free), c.found) << (c.path ? c.path : "nil");
+        EXPECT_EQ(storage, c.found ? 0 : -7) << (c.path ? c.path : "nil");
+        EXPECT_EQ(free, c.found ? c.volume : -7) << (c.path ? c.path : "nil");
+    }
+    NqFsHostSetFreeSpace(1 << 20);
+}
+
 TEST_F(FsLayer, CopyAndRenameKeepTheBytesAndRefuseWhatTheyMust) {
     std::string bytes = pattern(1300); // three 512-byte chunks, the last one short
     make("/Other/src.bin", bytes);

@@ -12,18 +12,19 @@ writes as OPAQUE is compared as its text. A body cut in the middle is printed cl
 refused, never with a crash (exit 0 or 3).
 
 usage: wbxml_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
-import http.server
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import xml.etree.ElementTree as ET
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+import page_peer  # noqa: E402
+from page_peer import KANNEL  # noqa: E402
+
 BROWSE = sys.argv[1]
-KANNEL = "/usr/lib/kannel/test/wml_tester"
 
 DOCTYPES = {
     "1.1": '<!DOCTYPE wml PUBLIC "-//WAPFORUM//DTD WML 1.1//EN" "http://www.wapforum.org/DTD/wml_1.1.xml">',
@@ -119,11 +120,8 @@ def first_difference(a, b, path="/"):
     return None
 
 
-class Handler(http.server.SimpleHTTPRequestHandler):
+class Handler(page_peer.Handler):
     extensions_map = {".wmlc": "application/vnd.wap.wmlc", "": "application/octet-stream"}
-
-    def log_message(self, *args):
-        pass
 
 
 def main():
@@ -151,9 +149,8 @@ def main():
     big = os.path.getsize(os.path.join(work, "big-1.3-inline.wmlc"))
     assert 20000 < big < 65535, f"the big deck compiles to {big} bytes"
 
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), lambda *a: Handler(*a, directory=work))
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    base = f"http://127.0.0.1:{server.server_address[1]}/"
+    server = page_peer.Server(work, handler=Handler)
+    base = server.base + "/"
     passed = failed = 0
     for path in files:
         name = os.path.basename(path)
@@ -200,7 +197,7 @@ def main():
             parse_ours(got.stdout.split("\n", 1)[1])  # well-formed: every element closed
     passed += cut_failures == 0
     failed += cut_failures != 0
-    server.shutdown()
+    server.stop()
     shutil.rmtree(work)
     print(f"{passed} passed, {failed} failed")
     return 1 if failed else 0

@@ -12,29 +12,16 @@ usage: camera_boot_test.py BUILD CLASSES_DIR"""
 import io
 import json
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
-import time
-import zipfile
 
 import numpy as np
 from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
-import handset_control  # noqa: E402
+from booted_handset import BootedHandset  # noqa: E402
 
 BUILD, CLASSES = sys.argv[1], sys.argv[2]
-
-
-def wait_for(logpath, text, seconds):
-    end = time.time() + seconds
-    while time.time() < end:
-        if text in open(logpath, "rb").read():
-            return True
-        time.sleep(0.2)
-    return False
 
 
 def scene(w, h):
@@ -128,49 +115,37 @@ def overlay_faults(lcd, turned, x0, y0):
 
 
 def main():
-    work = tempfile.mkdtemp(prefix="camera-boot-")
+    phone = BootedHandset(BUILD, "camera-boot-")
     failures = []
-    p = None
     try:
         src = scene(176, 144)
-        png = os.path.join(work, "scene.png")
+        png = os.path.join(phone.work, "scene.png")
         Image.fromarray(src).save(png)
-        nand, sd = os.path.join(work, "nand.img"), os.path.join(work, "sd.img")
-        shutil.copy(os.path.join(BUILD, "images", "nand.img"), nand)
-        shutil.copy(os.path.join(BUILD, "images", "sd.img"), sd)
-        jar = os.path.join(work, "apps.jar")
-        with zipfile.ZipFile(jar, "w") as z:
-            z.writestr("apps/table", "camera CameraOnImage\n")
-            z.write(os.path.join(CLASSES, "CameraOnImage.class"), "CameraOnImage.class")
-        subprocess.check_call([os.path.join(BUILD, "bin", "nandimg"), "put", nand, "0",
-                               "/jre/lib/ext/apps.jar", jar])
-        sock, logpath = os.path.join(work, "control.sock"), os.path.join(work, "log")
-        log = open(logpath, "wb")
-        p = subprocess.Popen([os.path.join(BUILD, "bin", "jcrvl"), "--nand", nand, "--sd", sd,
-                              "--control", sock, "--limit", "300"], stdout=log, stderr=log,
-                             stdin=subprocess.DEVNULL)
-        shot, overlaid = os.path.join(work, "lcd.png"), os.path.join(work, "overlay.png")
-        if not wait_for(logpath, b"cam: ready", 150):
+        phone.put_app("camera", CLASSES, "CameraOnImage")
+        phone.start(300)
+        shot = os.path.join(phone.work, "lcd.png")
+        overlaid = os.path.join(phone.work, "overlay.png")
+        if not phone.wait_log(b"cam: ready", 150):
             failures.append("the application did not start")
         else:
-            got = handset_control.command(sock, "camera source " + png, 20)
+            got = phone.control("camera source " + png)
             if got != "ok":
                 failures.append(f"camera source: {got!r}")
-            if not wait_for(logpath, b"cam: viewfinder shown", 120):
+            if not phone.wait_log(b"cam: viewfinder shown", 120):
                 failures.append("the viewfinder did not start")
             else:
-                got = handset_control.command(sock, "lcd screenshot " + shot, 20)
+                got = phone.control("lcd screenshot " + shot)
                 if not got.startswith("ok"):
                     failures.append(f"lcd screenshot: {got!r}")
-                if not wait_for(logpath, b"cam: overlay shown", 60):
+                if not phone.wait_log(b"cam: overlay shown", 60):
                     failures.append("the overlay was not set")
                 else:
-                    got = handset_control.command(sock, "lcd screenshot " + overlaid, 20)
+                    got = phone.control("lcd screenshot " + overlaid)
                     if not got.startswith("ok"):
                         failures.append(f"lcd screenshot: {got!r}")
-            if not wait_for(logpath, b"cam: done", 60):
+            if not phone.wait_log(b"cam: done", 60):
                 failures.append("the application did not finish")
-        text = open(logpath, "rb").read().decode(errors="replace")
+        text = open(phone.logpath, "rb").read().decode(errors="replace")
         for want in ("cam: open true", "cam: orientation 2",
                      "cam: sizes 176,144,352,288,320,240,640,480,1280,1024",
                      "cam: default format 9", "cam: frame rates 5,8,10,12,15",
@@ -205,7 +180,7 @@ def main():
             if f"cam: picture {name} {w}x{h} length {len(got[name])} format 0 shorts -1" \
                     not in text:
                 failures.append(f"{name}'s fields")
-            stream = ffprobe(got[name], work)
+            stream = ffprobe(got[name], phone.work)
             if not stream or stream.get("codec_name") != "mjpeg" or \
                     (stream.get("width"), stream.get("height")) != (w, h):
                 failures.append(f"ffprobe reads {name} as {stream}")
@@ -235,13 +210,8 @@ def main():
             if os.path.exists(overlaid):
                 failures += overlay_faults(np.asarray(Image.open(overlaid).convert("RGB")),
                                            turned, x0, y0)
-        if failures:
-            print(text[-4000:])
     finally:
-        if p:
-            p.kill()
-            p.wait()
-        shutil.rmtree(work, ignore_errors=True)
+        phone.stop(bool(failures), tail=4000)
     for f in failures:
         print("FAIL", f)
     print("ok" if not failures else f"{len(failures)} failed")

@@ -7,29 +7,15 @@ correlation peak with the frames the application made).
 
 usage: audio_boot_test.py BUILD CLASSES_DIR"""
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
-import time
 import wave
-import zipfile
 
 import numpy as np
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
-import handset_control  # noqa: E402
+from booted_handset import BootedHandset  # noqa: E402
 
 BUILD, CLASSES = sys.argv[1], sys.argv[2]
-
-
-def wait_for(logpath, text, seconds):
-    end = time.time() + seconds
-    while time.time() < end:
-        if text in open(logpath, "rb").read():
-            return True
-        time.sleep(0.2)
-    return False
 
 
 def noise(frames):
@@ -62,35 +48,22 @@ def has_key(x, rate, rows=(770, 1336), size=4096):
 
 
 def main():
-    work = tempfile.mkdtemp(prefix="audio-boot-")
+    h = BootedHandset(BUILD, "audio-boot-")
     failures = []
-    p = None
     try:
-        nand, sd = os.path.join(work, "nand.img"), os.path.join(work, "sd.img")
-        shutil.copy(os.path.join(BUILD, "images", "nand.img"), nand)
-        shutil.copy(os.path.join(BUILD, "images", "sd.img"), sd)
-        jar = os.path.join(work, "apps.jar")
-        with zipfile.ZipFile(jar, "w") as z:
-            z.writestr("apps/table", "audio AudioOnImage\n")
-            z.write(os.path.join(CLASSES, "AudioOnImage.class"), "AudioOnImage.class")
-        subprocess.check_call([os.path.join(BUILD, "bin", "nandimg"), "put", nand, "0",
-                               "/jre/lib/ext/apps.jar", jar])
-        sock, logpath = os.path.join(work, "control.sock"), os.path.join(work, "log")
-        out = os.path.join(work, "playback.wav")
-        log = open(logpath, "wb")
-        p = subprocess.Popen([os.path.join(BUILD, "bin", "jcrvl"), "--nand", nand, "--sd", sd,
-                              "--control", sock, "--limit", "300"], stdout=log, stderr=log,
-                             stdin=subprocess.DEVNULL)
-        if not wait_for(logpath, b"audio: ready", 150):
+        h.put_app("audio", CLASSES, "AudioOnImage")
+        out = os.path.join(h.work, "playback.wav")
+        h.start(300)
+        if not h.wait_log(b"audio: ready", 150):
             failures.append("the application did not start")
         else:
-            got = handset_control.command(sock, "audio playback " + out, 20)
+            got = h.control("audio playback " + out)
             if got != "ok":
                 failures.append(f"audio playback: {got!r}")
-            if not wait_for(logpath, b"audio: done", 60):
+            if not h.wait_log(b"audio: done", 60):
                 failures.append("the application did not finish")
-            handset_control.command(sock, "audio playback none", 20)
-        text = open(logpath, "rb").read().decode(errors="replace")
+            h.control("audio playback none")
+        text = open(h.logpath, "rb").read().decode(errors="replace")
         for want in ("audio: tone true", "audio: sound 1", "audio: played true",
                      "audio: dropped peers' tones 16", "audio: objects touched 0"):
             if want not in text:
@@ -131,13 +104,8 @@ def main():
                         failures.append(f"the sound's best correlation {best:.3f}")
                     else:
                         print(f"tone peak {peak:.1f} Hz, key found, sound correlation {best:.3f}")
-        if failures:
-            print(text[-3000:])
     finally:
-        if p:
-            p.kill()
-            p.wait()
-        shutil.rmtree(work, ignore_errors=True)
+        h.stop(bool(failures))
     for f in failures:
         print("FAIL", f)
     print("ok" if not failures else f"{len(failures)} failed")

@@ -7,33 +7,20 @@ its end. Its duration must be mido's length within one slice, and the audio path
 
 usage: song_boot_test.py BUILD CLASSES_DIR"""
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
-import time
-import zipfile
 
 import mido
 import numpy as np
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sound"))
-import handset_control  # noqa: E402
+from booted_handset import BootedHandset  # noqa: E402
 from wav_analysis import fundamental, read_frames  # noqa: E402
 
 BUILD, CLASSES = sys.argv[1], sys.argv[2]
 SLICE_US = 11610
 PARTITION = 2048 * 512  # the card's first partition
-
-
-def wait_for(logpath, text, seconds):
-    end = time.time() + seconds
-    while time.time() < end:
-        if text in open(logpath, "rb").read():
-            return True
-        time.sleep(0.2)
-    return False
 
 
 def song(path):
@@ -52,39 +39,26 @@ def song(path):
 
 
 def main():
-    work = tempfile.mkdtemp(prefix="song-boot-")
+    h = BootedHandset(BUILD, "song-boot-")
     failures = []
-    p = None
     try:
-        nand, sd = os.path.join(work, "nand.img"), os.path.join(work, "sd.img")
-        shutil.copy(os.path.join(BUILD, "images", "nand.img"), nand)
-        shutil.copy(os.path.join(BUILD, "images", "sd.img"), sd)
-        midi = os.path.join(work, "song.mid")
+        midi = os.path.join(h.work, "song.mid")
         length = song(midi)
-        subprocess.run(["mcopy", "-i", "%s@@%d" % (sd, PARTITION), midi, "::/song.mid"],
+        subprocess.run(["mcopy", "-i", "%s@@%d" % (h.sd, PARTITION), midi, "::/song.mid"],
                        check=True, capture_output=True, env=dict(os.environ, MTOOLS_SKIP_CHECK="1"))
-        jar = os.path.join(work, "apps.jar")
-        with zipfile.ZipFile(jar, "w") as z:
-            z.writestr("apps/table", "song SongOnImage\n")
-            z.write(os.path.join(CLASSES, "SongOnImage.class"), "SongOnImage.class")
-        subprocess.check_call([os.path.join(BUILD, "bin", "nandimg"), "put", nand, "0",
-                               "/jre/lib/ext/apps.jar", jar])
-        sock, logpath = os.path.join(work, "control.sock"), os.path.join(work, "log")
-        out = os.path.join(work, "playback.wav")
-        log = open(logpath, "wb")
-        p = subprocess.Popen([os.path.join(BUILD, "bin", "jcrvl"), "--nand", nand, "--sd", sd,
-                              "--control", sock, "--limit", "300"], stdout=log, stderr=log,
-                             stdin=subprocess.DEVNULL)
-        if not wait_for(logpath, b"song: ready", 150):
+        h.put_app("song", CLASSES, "SongOnImage")
+        out = os.path.join(h.work, "playback.wav")
+        h.start(300)
+        if not h.wait_log(b"song: ready", 150):
             failures.append("the application did not start")
         else:
-            got = handset_control.command(sock, "audio playback " + out, 20)
+            got = h.control("audio playback " + out)
             if got != "ok":
                 failures.append(f"audio playback: {got!r}")
-            if not wait_for(logpath, b"song: done", 60):
+            if not h.wait_log(b"song: done", 60):
                 failures.append("the application did not finish")
-            handset_control.command(sock, "audio playback none", 20)
-        text = open(logpath, "rb").read().decode(errors="replace")
+            h.control("audio playback none")
+        text = open(h.logpath, "rb").read().decode(errors="replace")
         loaded = [l for l in text.splitlines() if l.startswith("song: loaded ")]
         if not loaded or not loaded[0].startswith("song: loaded true"):
             failures.append("the song did not load")
@@ -110,13 +84,8 @@ def main():
                     if abs(got - want) > want * 0.01:
                         failures.append(f"{a}-{b} s after the onset: {got:.1f} Hz, want {want}")
                 print("notes at", ", ".join(found))
-        if failures:
-            print(text[-3000:])
     finally:
-        if p:
-            p.kill()
-            p.wait()
-        shutil.rmtree(work, ignore_errors=True)
+        h.stop(bool(failures))
     for f in failures:
         print("FAIL", f)
     print("ok" if not failures else f"{len(failures)} failed")

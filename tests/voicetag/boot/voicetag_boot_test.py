@@ -9,18 +9,15 @@ the voice rate.
 usage: voicetag_boot_test.py BUILD CLASSES_DIR"""
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import wave
-import zipfile
 
 import numpy as np
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
-import handset_control  # noqa: E402
+from booted_handset import BootedHandset  # noqa: E402
 
 BUILD, CLASSES = sys.argv[1], sys.argv[2]
 
@@ -54,42 +51,29 @@ def make_wavs(work):
 
 
 def main():
-    work = tempfile.mkdtemp(prefix="voicetag-boot-")
+    phone = BootedHandset(BUILD, "voicetag-boot-")
     failures = []
-    p = None
     try:
-        wavs = make_wavs(work)
-        nand, sd = os.path.join(work, "nand.img"), os.path.join(work, "sd.img")
-        shutil.copy(os.path.join(BUILD, "images", "nand.img"), nand)
-        shutil.copy(os.path.join(BUILD, "images", "sd.img"), sd)
-        jar = os.path.join(work, "apps.jar")
-        with zipfile.ZipFile(jar, "w") as z:
-            z.writestr("apps/table", "voice VoiceOnImage\n")
-            z.write(os.path.join(CLASSES, "VoiceOnImage.class"), "VoiceOnImage.class")
-        subprocess.check_call([os.path.join(BUILD, "bin", "nandimg"), "put", nand, "0",
-                               "/jre/lib/ext/apps.jar", jar])
-        sock, logpath = os.path.join(work, "control.sock"), os.path.join(work, "log")
-        out = os.path.join(work, "playback.wav")
-        log = open(logpath, "wb")
-        p = subprocess.Popen([os.path.join(BUILD, "bin", "jcrvl"), "--nand", nand, "--sd", sd,
-                              "--control", sock, "--limit", "400"], stdout=log, stderr=log,
-                             stdin=subprocess.DEVNULL)
+        wavs = make_wavs(phone.work)
+        phone.put_app("voice", CLASSES, "VoiceOnImage")
+        out = os.path.join(phone.work, "playback.wav")
+        phone.start(400)
         seen, end = 0, time.time() + 330
         while time.time() < end:
-            text = open(logpath, "rb").read().decode(errors="replace")
+            text = open(phone.logpath, "rb").read().decode(errors="replace")
             cues = re.findall(r"voice: listen (\S+)", text)
             for name in cues[seen:]:
                 if name == "tone":  # the playback that follows is recorded from its start
-                    handset_control.command(sock, "audio playback " + out, 20)
-                got = handset_control.command(sock, "audio capture " + wavs[name], 20)
+                    phone.control("audio playback " + out)
+                got = phone.control("audio capture " + wavs[name])
                 if got != "ok":
                     failures.append(f"audio capture {name}: {got!r}")
             seen = len(cues)
             if "voice: done" in text:
                 break
             time.sleep(0.2)
-        handset_control.command(sock, "audio playback none", 20)
-        text = open(logpath, "rb").read().decode(errors="replace")
+        phone.control("audio playback none")
+        text = open(phone.logpath, "rb").read().decode(errors="replace")
         for want in ("voice: open true false", "voice: not the owner true true",
                      "voice: match silence IOException too soft",
                      "voice: match a1 IOException no matches were found",
@@ -125,13 +109,8 @@ def main():
                 # 64000 bytes are 32000 samples: 4 s at 8 kHz.
                 if abs(seconds - 4.0) > 0.1 or abs(peak - 1000) > 5:
                     failures.append(f"played {seconds:.2f} s peaking at {peak:.1f} Hz")
-        if failures:
-            print(text[-5000:])
     finally:
-        if p:
-            p.kill()
-            p.wait()
-        shutil.rmtree(work, ignore_errors=True)
+        phone.stop(bool(failures), tail=5000)
     for f in failures:
         print("FAIL", f)
     print("ok" if not failures else f"{len(failures)} failed")

@@ -132,4 +132,12 @@ int32_t NavBookmarkProperty(NqMID* ctx, NqMID** name);
 // ran). NavCardTimerFired is engine timer function 2.
 void NavCardTimerStart(NqMID* ctx, int32_t ms);
 int32_t NavCardTimerStop();
+// Stops the running card timer for a while (its card is covered): its time left (at least 1 ms,
+// so a timer due now still fires on the resume) and its context (a word holding one more
+// reference, the caller's), or 0 and no context when none runs. The resume starts it again
+// for that context with the time kept (nothing when the context was released meanwhile) and
+// gives the reference back; a drop only gives it back.
+int32_t NavCardTimerSuspend(uint32_t* context);
+void NavCardTimerResume(uint32_t context, int32_t ms);
+void NavCardTimerDrop(uint32_t context);
 void NavCardTimerFired(uint32_t argument, uint32_t extra);

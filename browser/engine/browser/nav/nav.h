@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct NqMID;
+struct NavRootDoc;
 
 // The codes of BrowserDoAction that the road takes.
 enum NavDoCode : int32_t {
@@ -91,9 +92,16 @@ int32_t NavRetryStart(NqMID* ctx);
 // it came from and the card the fragment names (nav_reply.cpp); with spawn the deck opens a
 // child context above the page that asked for it. With the action that fetched it, a page that
 // answered a post keeps the post (method, body, headers) in its history entry, so a step back
-// to it knows the data would be sent again.
+// to it knows the data would be sent again. With the root document shown and its multipart
+// (another card of the same deck), the page shares that document's embedded loads and parts.
 void NavShowDeck(NqMID* ctx, NqMID* deck, const char* url, const char* fragment,
-                 const NavGoNote* spawn = nullptr, NqMID* action = nullptr);
+                 const NavGoNote* spawn = nullptr, NqMID* action = nullptr,
+                 const NavRootDoc* shown = nullptr, uint32_t multipart = 0);
+// A plain go (no body, no reload, no spawn) to a card of the deck the context shows (url, the
+// target without its fragment, is the page's own URL and the fragment names the card) is taken
+// from the deck in hand, as a card of the same deck is in WML, never fetched again: true when
+// the card was shown so (nav_fetch.cpp); false leaves the go to the caller's fetch.
+bool NavShowCardInHand(NqMID* ctx, const char* url, const char* fragment);
 // A failed go of ctx that keeps the page (an unsupported type): the context's own finished
 // callback hears the code; without one the engine's error dialog shows the code's message.
 void NavGoFail(NqMID* ctx, int32_t code);
@@ -108,7 +116,6 @@ NavGoNote NavGoNoteRead(NqMID* note, char* fragment, int32_t room);
 int32_t NavSpawn(NqMID* ctx, NqMID* url, uint32_t tag, uint32_t deckLength);
 // The same-page record of ctx (nav_same_page.cpp; NavSetSameRecord stores a referenced copy):
 // copied into out without references (false when none), and given back.
-struct NavRootDoc;
 bool NavSameRecord(NqMID* ctx, NavRootDoc* out);
 void NavDropSameRecord(NqMID* ctx);
 // The built-in error page for a message code.

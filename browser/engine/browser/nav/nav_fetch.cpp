@@ -14,6 +14,7 @@
 #include "browser/engine/browser/tasks/tasks.h"
 #include "browser/engine/browser/wtai/wtai.h"
 #include "browser/engine/framework/common/nq_stdc.h"
+#include "browser/engine/framework/content/content_types.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_queues.h"
@@ -135,6 +136,31 @@ NqMID* go_context(NqMID* ctx, NqMID* url, const char* target) {
 
 } // namespace
 
+bool NavShowCardInHand(NqMID* ctx, const char* url, const char* fragment) {
+    if (!ctx || !url || !fragment || !fragment[0] || BrowserUrlIsInternal(url)) return false;
+    char here[kTextMax];
+    GlueMemGetText(NavContextGetUrl(ctx), here, kTextMax);
+    for (int32_t i = 0; here[i]; i++)
+        if (here[i] == '#') {
+            here[i] = 0;
+            break;
+        }
+    if (!here[0] || nq_strcmp(here, url)) return false;
+    NavRootDoc shown;
+    RequestParams parts{};
+    if (!NavActivationGetRootDoc(ctx, &parts, &shown) || shown.document.type != kTypeWmlc ||
+        !shown.document.entityMID ||
+        GlueGetMIDSize(word_ptr<NqMID>(shown.document.entityMID)) <= 0) {
+        if (parts.multipart) GlueMemRelease(word_ptr<NqMID>(parts.multipart));
+        return false;
+    }
+    NqMID* deck = word_ptr<NqMID>(shown.document.entityMID);
+    GlueMemRetain(deck); // passes to the page
+    NavShowDeck(ctx, deck, url, fragment, nullptr, nullptr, &shown, parts.multipart);
+    if (parts.multipart) GlueMemRelease(word_ptr<NqMID>(parts.multipart));
+    return true;
+}
+
 // The note's block: a flag byte (1 spawn), the spawn element's two words, the fragment.
 NqMID* NavGoNoteNew(const NavGoNote& note, const char* fragment) {
     int32_t n = fragment ? int32_t(nq_strlen(fragment)) : 0;
@@ -254,6 +280,10 @@ int32_t NavGoFetch(NqMID* ctx, const NavGoRequest* go) {
         return 1;
     }
     NavGoCancel(ctx);
+    if (!go->body && !go->reload && !go->spawn && NavShowCardInHand(ctx, target, fragment)) {
+        GlueMemRelease(url);
+        return 1;
+    }
     NqMID* page = NavContextGetUrl(ctx);
     char from[kTextMax];
     GlueMemGetText(page, from, kTextMax);

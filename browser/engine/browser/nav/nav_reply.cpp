@@ -287,7 +287,8 @@ void NavCompleteContent(NqMID* action) {
 }
 
 void NavShowDeck(NqMID* ctx, NqMID* deck, const char* url, const char* fragment,
-                 const NavGoNote* spawn, NqMID* action) {
+                 const NavGoNote* spawn, NqMID* action, const NavRootDoc* shown,
+                 uint32_t multipart) {
     NavTaskRecord r;
     nq_memset(&r, 0, sizeof r);
     if (spawn) { // a child context above the page; the page keeps the element that spawned it
@@ -315,6 +316,14 @@ void NavShowDeck(NqMID* ctx, NqMID* deck, const char* url, const char* fragment,
                 kept->headerMID = sent.headerMID;
             }
         }
+    }
+    if (shown && shown->kidsMID) { // another card of the deck shown: its loads go on serving
+        GlueMemRetain(word_ptr<NqMID>(shown->kidsMID));
+        r.document.kidsMID = shown->kidsMID;
+    }
+    if (multipart) { // and its objects' parts still come from the deck's multipart
+        GlueMemRetain(word_ptr<NqMID>(multipart));
+        reinterpret_cast<RequestParams*>(r.request)->multipart = multipart;
     }
     if (fragment && fragment[0]) r.dataA = ptr_word(text_mid(fragment));
     r.historyDelta = 1;

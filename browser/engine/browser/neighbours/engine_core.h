@@ -46,6 +46,11 @@ void NavRethrow(NqMID* ctx, NqMID* name, NqMID* values, int32_t zero);
 int32_t NavPageProperty(WBXMLDoc* doc, const char* name, NqMID* fragment, int32_t firstCard,
                         int32_t fallback);
 NqMID* NavCardTitle(WBXMLDoc* doc, WBXMLDesc card, int32_t room);
+// The page a context shows as alerts and the browser menu name it (page_head.cpp): its URL
+// with '#' and the card's name when the shown card has one (a fragment of the URL itself
+// replaced), and the card's title of 1 to 1023 characters; new handles, null for none.
+NqMID* BrowserPageUrlForAlert(NqMID* ctx);
+NqMID* BrowserPageTitleForAlert(NqMID* ctx);
 int32_t NavSetSameRecord(NqMID* ctx, const NavRootDoc* rootDoc);
 NqMID* NavAppEntry(WBXMLDoc* doc);
 // The display stamp (display.cpp): the page of ctx (null: the current context) whose variables

@@ -266,8 +266,9 @@ int32_t handle_trusted(MimeHeaderList* headers, NqMID* content, NqMID* extra) {
     const char* url = vd.text ? vd.text : uri.text;
     bool trusted = PushSenderTrusts(headers, extra, url);
     PushObserve("content url=%s %s", url ? url : "", trusted ? "trusted" : "untrusted");
+    // The store takes the content over; untrusted content is given back with the headers.
     int32_t stored = trusted ? store_trusted(headers, content, url) : 0;
-    content = nullptr; // the store took it over
+    if (trusted) content = nullptr;
     if (!trusted)
         PushObserve("push dropped: untrusted content");
     else if (stored)

@@ -28,7 +28,8 @@ struct RequestParams {
 };
 static_assert(sizeof(RequestParams) == 36);
 constexpr int32_t kRequestParamsHeadWords = 8; // urlMID to cacheFlags
-constexpr uint8_t kRequestGet = 0, kRequestPost = 1, kRequestPut = 3, kRequestPushReg = 5;
+constexpr uint8_t kRequestGet = 0, kRequestPost = 1, kRequestHead = 2, kRequestPut = 3,
+                  kRequestPushReg = 5;
 
 // A loaded document. RequestResultAddRef and RequestResultRelease add and drop one reference
 // on the entity, response URL, file name, content type and certificate chain (a chain of the

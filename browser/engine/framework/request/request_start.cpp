@@ -1,6 +1,7 @@
 // The start of a new action from the sources that need no network: a part of the multipart
 // reply it came from, a local file, the cache; only when none answers does it go to its proxy.
-// Complete local responses are delivered to the action's consumers here.
+// Complete local responses are delivered to the action's consumers here. A GET or HEAD the
+// multipart does not answer leaves the multipart's Content-Type and boundary behind.
 //
 // "file:" URLs are read only for loads the handset started itself (an action without a
 // referrer: never for a link of a document that came from the network, nor a push), inside the
@@ -252,6 +253,27 @@ void RequestLoadFile(NqMID* action) {
     NqMidUnref(body);
 }
 
+namespace {
+
+// A request that carried its page's multipart (and its Content-Type and boundary, with which
+// the object's part is found) and is not answered from it goes to the network: the multipart's
+// Content-Type described the page's body, never this request's, so a request without a body
+// (GET, HEAD) drops it. The list may be shared with the caller: the action gets its own copy.
+void drop_multipart_type(NqMID* action) {
+    ActionLock a(action);
+    if (a->request.requestType != kRequestGet && a->request.requestType != kRequestHead) return;
+    NqMID* sent = word_ptr<NqMID>(a->request.headerMID);
+    if (!sent || !MimeIsMultipart(sent)) return;
+    NqMID* own = MimeHeaderCopy(sent);
+    if (!own) return;
+    MimeHeaderRemove(own, kHeaderContentType);
+    MimeHeaderRemove(own, kHeaderBoundary);
+    MimeHeaderFree(sent);
+    a->request.headerMID = ptr_word(own);
+}
+
+} // namespace
+
 void RequestStartNew(NqMID* action) {
     NqMID* url;
     MimeMultipart* parts;
@@ -285,6 +307,7 @@ void RequestStartNew(NqMID* action) {
         NqMidUnref(body);
     }
     if (RequestIsPartUrl(url)) return fail(action, 404);
+    if (parts) drop_multipart_type(action);
     if (navigation && parts) {
         ActionLock a(action);
         a->request.multipart = 0;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the browser engine's resource listing into OUT_DIR: the engine's texts (copied from
-TEXTS) and its built-in icons, each drawn here as a 12 x 12 24-bit BMP named by its icon number
-(1-175 and 500-561; the icon number is its resource id)."""
+TEXTS), its built-in icons, each drawn here as a 12 x 12 24-bit BMP named by its icon number
+(1-175 and 500-561; the icon number is its resource id), and the page view's splash picture
+(resource 1041, a 176 x 208 BMP)."""
 import os
 import struct
 import sys
@@ -11,6 +12,10 @@ NUMBERS = list(range(1, 176)) + list(range(500, 562))
 FRAME = (0x40, 0x40, 0x40)
 FILL = (0xE0, 0xE0, 0xE0)
 MARK = (0x20, 0x20, 0x20)
+SPLASH_ID = 1041
+SPLASH_W, SPLASH_H = 176, 208
+SPLASH_FIELD = (0x20, 0x40, 0x80)
+SPLASH_BAND = (0xFF, 0xFF, 0xFF)
 
 
 def pixel(number, x, y):
@@ -25,18 +30,28 @@ def pixel(number, x, y):
     return FILL
 
 
-def bmp(number):
-    row = (SIDE * 3 + 3) & ~3
+def bmp_of(width, height, colour):
+    """A 24-bit BMP of width x height whose pixel (x, y) is colour(x, y)."""
+    row = (width * 3 + 3) & ~3
     data = bytearray()
-    for y in range(SIDE - 1, -1, -1):  # bottom row first
+    for y in range(height - 1, -1, -1):  # bottom row first
         line = bytearray()
-        for x in range(SIDE):
-            r, g, b = pixel(number, x, y)
+        for x in range(width):
+            r, g, b = colour(x, y)
             line += bytes((b, g, r))
         data += line + bytes(row - len(line))
     header = struct.pack('<2sIHHI', b'BM', 54 + len(data), 0, 0, 54)
-    info = struct.pack('<IiiHHIIiiII', 40, SIDE, SIDE, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    info = struct.pack('<IiiHHIIiiII', 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
     return header + info + bytes(data)
+
+
+def bmp(number):
+    return bmp_of(SIDE, SIDE, lambda x, y: pixel(number, x, y))
+
+
+def splash_pixel(x, y):
+    """The splash: a dark blue field with a white band across its middle third."""
+    return SPLASH_BAND if SPLASH_H // 3 <= y < 2 * SPLASH_H // 3 else SPLASH_FIELD
 
 
 def main():
@@ -50,6 +65,9 @@ def main():
         with open(os.path.join(out, name), 'wb') as f:
             f.write(bmp(n))
         lines.append('%d image/bmp %s' % (n, name))
+    with open(os.path.join(out, 'splash.bmp'), 'wb') as f:
+        f.write(bmp_of(SPLASH_W, SPLASH_H, splash_pixel))
+    lines.append('%d image/bmp splash.bmp' % SPLASH_ID)
     listing = os.path.join(out, 'engine_res.txt')
     text = '\n'.join(lines) + '\n'
     old = open(listing, encoding='utf-8').read() if os.path.exists(listing) else None

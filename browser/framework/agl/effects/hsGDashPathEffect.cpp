@@ -4,7 +4,7 @@
 #include "browser/framework/agl/effects/hsGPathMeasure.h"
 #include "browser/framework/memory/nq_heap.h"
 
-void hsGDashPathEffect::Init(int32_t count, const hsGFixed intervals[]) {
+void hsGDashPathEffect::Check(int32_t count, const hsGFixed intervals[]) {
     if (count < 0 || (count > 0 && !intervals) || count > 0x10000) hsGThrowBadState();
     count &= ~1;
     int64_t sum = 0;
@@ -12,6 +12,20 @@ void hsGDashPathEffect::Init(int32_t count, const hsGFixed intervals[]) {
         sum += intervals[i] < 0 ? 0 : intervals[i];
     // A pattern that covers no distance would never advance along a contour.
     if (count > 0 && (sum <= 0 || sum > INT32_MAX)) hsGThrowBadState();
+}
+
+hsGDashPathEffect* hsGDashPathEffect::Make(int32_t count, const hsGFixed intervals[],
+                                           hsGFixed phase, bool fit, hsGFixed refSize) {
+    Check(count, intervals);
+    return new hsGDashPathEffect(count, intervals, phase, fit, refSize);
+}
+
+void hsGDashPathEffect::Init(int32_t count, const hsGFixed intervals[]) {
+    Check(count, intervals);
+    count &= ~1;
+    int64_t sum = 0;
+    for (int32_t i = 0; i < count; i++)
+        sum += intervals[i] < 0 ? 0 : intervals[i];
     fCount = count;
     if (count > 0) {
         fIntervals = static_cast<hsGFixed*>(NqMallocEx(int32_t(sizeof(hsGFixed)) * 2 * count, kNqMemSeverityFatal));

@@ -12,6 +12,10 @@ class hsGDashPathEffect : public hsGPathEffect {
     // A negative count, a positive count without intervals, or intervals whose sum is not
     // positive throw (kNqExceptionType, kAglErrBadState).
     hsGDashPathEffect(int32_t count, const hsGFixed intervals[], hsGFixed phase, bool fit, hsGFixed refSize);
+    // The effect on the heap, its intervals checked first: a refused pattern throws before any
+    // memory is taken, where `new` would lose the object's block to the exception.
+    static hsGDashPathEffect* Make(int32_t count, const hsGFixed intervals[], hsGFixed phase,
+                                   bool fit, hsGFixed refSize);
     hsGDashPathEffect(const uint8_t** cursor, hsGFixed targetSize);
     ~hsGDashPathEffect() override;
     static hsGEffect* CreateProc(const uint8_t** cursor, hsGFixed targetSize);
@@ -24,6 +28,8 @@ class hsGDashPathEffect : public hsGPathEffect {
     hsGFixed Period() const { return fPeriod; }
 
   private:
+    // Throws as the constructor does for a pattern it refuses.
+    static void Check(int32_t count, const hsGFixed intervals[]);
     void Init(int32_t count, const hsGFixed intervals[]);
     // The pieces of one contour of length len; false when the piece budget runs out.
     bool Contour(class hsGPathMeasure& m, hsGFixed len, hsGFixed period, hsPath* dst, int64_t* pieces);

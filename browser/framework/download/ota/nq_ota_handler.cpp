@@ -11,6 +11,7 @@
 #include "browser/engine/framework/request/url.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/NqServiceEvent.h"
+#include "browser/framework/common/nq_fs.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/content/nq_content_service.h"
 #include "browser/framework/core/nq_assert.h"
@@ -159,18 +160,6 @@ int32_t NqOtaDownloadHandler::checkType() {
     return 0;
 }
 
-namespace {
-// The storage a folder lies on and its free bytes (negative: it cannot say). The suite's files
-// are on one volume here: storage 0 for every folder.
-bool storage_of(const char* folder, int32_t* storage, int64_t* free) {
-    NqFsStatus st{};
-    if (!folder || NqFsStat(folder, &st) != kNqFsErrOk) return false;
-    *storage = 0;
-    *free = NqFsFreeSpace();
-    return true;
-}
-} // namespace
-
 int32_t NqOtaDownloadHandler::checkStorage(const char* type, int32_t, int32_t size) {
     fFolder.set("");
     fAltFolder.set("");
@@ -192,7 +181,7 @@ int32_t NqOtaDownloadHandler::checkStorage(const char* type, int32_t, int32_t si
         any = true;
         int32_t storage = 0;
         int64_t free = 0;
-        if (!storage_of(folder.text(), &storage, &free) || storage < 0 || storage > 31 ||
+        if (!NqFsStorageOf(folder.text(), &storage, &free) || storage < 0 || storage > 31 ||
             (seen & (1u << storage)))
             continue;
         seen |= 1u << storage;

@@ -4,27 +4,23 @@ a deck compiled by kannel's wml_tester and served by a Python http.server on 127
 menu's page questions read the engine (the focused link resolved against the page, none for a
 mailto: link), the Options soft key opens the menu over the page (its rows drawn in the PNG where
 the plain page has none), and its entries act: Refresh fetches the page once more (the server's
-log), Copy Text starts a selection on the card, Home opens the engine's home, History opens the history picker in front, Save this Page
+log), Copy Text starts a selection on the card (its soft keys Mark, Copy and Cancel; Copy ends it), Home opens the engine's home, History opens the history picker in front, Save this Page
 hands the page to the saved pages, Save/View Items offers the page's picture by name and its
 choice goes to the save-as service (its folder picker comes in front).
 usage: browse_deck_menu_peer_test.py BROWSE"""
-import functools
-import http.server
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
-import threading
 import struct
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "display"))
 from console_model import read_png  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
+import page_peer  # noqa: E402
+from page_peer import KANNEL, TYPES, check, deck, run_browse  # noqa: E402
 
 BROWSE = sys.argv[1]
-KANNEL = "/usr/lib/kannel/test/wml_tester"
-failures = []
+asked = []  # the paths the server was asked for during one run
 
 DECK = """<?xml version="1.0"?>
 <!DOCTYPE wml PUBLIC "-//WAPFORUM//DTD WML 1.1//EN" "http://www.wapforum.org/DTD/wml_1.1.xml">
@@ -56,35 +52,13 @@ OPEN = ["key soft2", "wait 300"]
 MORE = OPEN + ["key down"] * 7 + ["key select", "wait 300"]  # the first row of More: Refresh
 
 
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-
-
-class Handler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {".wmlc": "application/vnd.wap.wmlc", ".png": "image/png", "": "text/plain"}
-    gets = []
-
-    def log_message(self, *args):
-        pass
-
-    def do_GET(self):
-        Handler.gets.append(self.path)
-        super().do_GET()
-
-
 def run(work, url, steps, name):
     script = os.path.join(work, name + ".keys")
     with open(script, "w") as f:
         f.write("\n".join(steps) + "\n")
-    Handler.gets.clear()
-    args = ["deck", url, "--app", "--out", os.path.join(work, name + ".png"), "--keys", script]
-    out = subprocess.run([BROWSE] + args, capture_output=True, text=True, timeout=120)
-    if out.returncode != 0:
-        failures.append(f"{name}: exit {out.returncode}: {out.stderr.strip()[:300]}")
-    if "AddressSanitizer" in out.stderr or "runtime error" in out.stderr:
-        failures.append(f"{name}: sanitizer: {out.stderr[:300]}")
-    return [line[2:] for line in out.stdout.splitlines() if line.startswith("T ")], list(Handler.gets)
+    asked.clear()
+    out = run_browse([BROWSE, "deck", url, "--app", "--out", os.path.join(work, name + ".png"), "--keys", script], name)
+    return [line[2:] for line in out.stdout.splitlines() if line.startswith("T ")], list(asked)
 
 
 def text_lines(path, top, bottom):
@@ -94,23 +68,13 @@ def text_lines(path, top, bottom):
     return sum(1 for i, d in enumerate(dark) if d and (i == 0 or not dark[i - 1]))
 
 
-def main():
-    if not os.path.exists(KANNEL):
-        print(f"FAIL: {KANNEL} missing (./handset setup installs it)")
-        return 1
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=False)
-    work = tempfile.mkdtemp()
-    try:
-        for name, deck in (("menu", DECK), ("items", ITEMS_DECK)):
-            with open(os.path.join(work, name + ".wml"), "w") as f:
-                f.write(deck)
-            subprocess.run([KANNEL, "-b", "-f", os.path.join(work, name + ".wmlc"), os.path.join(work, name + ".wml")],
-                           check=True, capture_output=True)
-        with open(os.path.join(work, "pic.png"), "wb") as f:
-            f.write(png(12, 10, (200, 30, 30)))
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=work))
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        base = f"http://127.0.0.1:{server.server_address[1]}"
+def body(work):
+    for name, text in (("menu", DECK), ("items", ITEMS_DECK)):
+        deck(work, name, text)
+    with open(os.path.join(work, "pic.png"), "wb") as f:
+        f.write(png(12, 10, (200, 30, 30)))
+    with page_peer.Server(work, TYPES, asked) as server:
+        base = server.base
         url = base + "/menu.wmlc"
 
         # The focused link as the menu reads it, step by step; the card has no soft keys of
@@ -148,8 +112,24 @@ def main():
 
         # Copy Text (More's second row) starts a selection on the card through the clipboard's
         # menu command.
-        lines, _ = run(work, url, MORE + ["key down", "key select", "wait 500"], "copy")
+        copy = MORE + ["key down", "key select", "wait 500"]
+        lines, _ = run(work, url, copy, "copy")
         check("clip 1" in lines, f"Copy Text: {lines}")
+        # While the selection runs the select key names its next step and the second key
+        # cancels: Mark, then Copy once the start is marked; the Options menu's first row is
+        # Cancel, which ends the selection (the select key follows no link meanwhile).
+        keys = [l for l in lines if l.startswith("softkey ")]
+        check(keys == ["softkey 0 Select", "softkey 0 Mark", "softkey 1 Cancel"], f"selection soft keys: {keys}")
+        lines, gets = run(work, url, copy + ["key soft1", "wait 300", "key soft1", "wait 300"], "mark")
+        tail = lines[lines.index("clip 1"):] if "clip 1" in lines else []
+        check("clip 2" in tail and "softkey 0 Copy" in tail and not any(l.startswith("go ") for l in tail),
+              f"Mark: {lines}")
+        # Copy (the marked character) ends the selection: the focus's Select comes back.
+        plain = [l for l in tail if not l.startswith("menu ")]
+        check(plain[-2:] == ["softkey 0 Select", "clip 0"], f"Copy: {plain}")
+        lines, _ = run(work, url, copy + ["key soft2", "wait 300", "key select", "wait 300"], "cancel")
+        tail = lines[lines.index("clip 1"):] if "clip 1" in lines else []
+        check("clip 0" in tail and "softkey 0 Select" in tail, f"Cancel: {lines}")
 
         # Home opens the engine's home; History brings the history picker in front.
         lines, _ = run(work, url, OPEN + ["key down"] * 3 + ["key select", "wait 500"], "home")
@@ -173,15 +153,7 @@ def main():
         lines, _ = run(work, url, items + ["key select", "wait 1000"], "noitems")
         check(lines.count("popup open") == 1 and "front NqFinderPicker" not in lines,
               f"Save/View Items on a page without pictures: {lines}")
-        server.shutdown()
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    for f in failures:
-        print("FAIL:", f)
-    if not failures:
-        print("ok: the browser menu on the soft keys")
-    return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(page_peer.run(body, (KANNEL,)))

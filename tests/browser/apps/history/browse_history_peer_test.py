@@ -15,26 +15,19 @@ import http.server
 import os
 import subprocess
 import sys
-import tempfile
 import threading
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
+import page_peer  # noqa: E402
+from page_peer import check  # noqa: E402
 
 BROWSE = sys.argv[1]
 PORT = 8080
-failures = []
-
-
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-
-
-class Quiet(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
 
 
 def serve(host, folder):
-    handler = functools.partial(Quiet, directory=folder)
+    """The folder served on HOST:PORT: eleven loopback hosts on one port are eleven sites."""
+    handler = functools.partial(page_peer.Handler, directory=folder)
     server = http.server.ThreadingHTTPServer((host, PORT), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
@@ -54,9 +47,7 @@ def rows(text):
     return out
 
 
-def main():
-    subprocess.run(["ip", "link", "set", "lo", "up"], capture_output=True)
-    work = tempfile.mkdtemp()
+def main(work):
     root = os.path.join(work, "root")
     os.mkdir(root)
     servers = []
@@ -108,11 +99,6 @@ def main():
         back.server_close()
     rc, out, err = browse("app", "history:", "--root", os.path.join(work, "none"))
     check(rc == 2, f"a missing root: exit {rc}")
-    if failures:
-        print("\n".join(failures))
-        return 1
-    print("ok")
-    return 0
 
 
-sys.exit(main())
+sys.exit(page_peer.run(main, ()))

@@ -3,6 +3,9 @@
 // refresh.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,8 @@
 #include "browser/apps/metaview/NaMetaViewService.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/NqServiceEvent.h"
+#include "browser/framework/common/nq_fs.h"
+#include "browser/framework/core/nq_refcnt.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/event/nq_event_handler.h"
 #include "browser/framework/storage/db/nq_db.h"
@@ -149,6 +154,51 @@ TEST(HistoryUrls, FolderIds) {
     for (const Case& c : cases)
         EXPECT_EQ(NaHistoryFolderIdOf(c.path, c.query), c.id)
             << (c.path ? c.path : "-") << "?" << (c.query ? c.query : "-");
+}
+
+// A store whose record chains are damaged (an input of the records' fuzz target: its first
+// byte, the data file's length in two, the data file, the master index): opening the folder
+// throws from the store, and each opening gives back what the folder took, its title's text
+// included.
+TEST_F(HistoryFolder, ADamagedStoreThrowsAndLosesNoMemory) {
+    std::ifstream in(NQ_HISTORY_TEST_DIR "/damaged_history.bin", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(bytes.size(), 3u);
+    size_t first = size_t(uint8_t(bytes[1])) | size_t(uint8_t(bytes[2])) << 8;
+    first = std::min(first, bytes.size() - 3); // the rest is the data file, as the target cuts it
+    auto put = [](const char* path, const char* data, size_t n) {
+        int32_t fd = NqFsOpen(path, 770);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(NqFsWrite(fd, data, int32_t(n)), int32_t(n));
+        NqFsClose(fd);
+    };
+    auto open_damaged = [&] {
+        NqDB::CloseIdle(false);
+        NqDB::Delete("browserHistory");
+        put("/sys/browserHistory.db", bytes.data() + 3, first);
+        put("/sys/browserHistory-master.ind", bytes.data() + 3 + first, bytes.size() - 3 - first);
+        volatile bool thrown = false;
+        NQ_TRY(frame) {
+            NaHistoryDataSource* s = new NaHistoryDataSource(kIDNone);
+            NqAutoRefCnt release(s);
+            s->init();
+        }
+        NQ_CATCH(frame) {
+            thrown = true;
+        }
+        NQ_END_TRY
+        NqDB::CloseIdle(false);
+        NqDB::Delete("browserHistory");
+        NqFsDelete("/sys/browserHistory-master.ind");
+        return bool(thrown);
+    };
+    EXPECT_TRUE(open_damaged()); // the first opening fills the heap's caches
+    NqHeapStats before, after;
+    NqHeapGetStats(&before);
+    for (int i = 0; i < 4; i++)
+        EXPECT_TRUE(open_damaged());
+    NqHeapGetStats(&after);
+    EXPECT_EQ(after.usedBlocks, before.usedBlocks);
 }
 
 TEST_F(HistoryFolder, RowsAndTheirNames) {

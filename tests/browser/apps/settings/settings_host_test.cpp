@@ -18,6 +18,7 @@
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/view/NqViewLayer.h"
 #include "browser/framework/view/menu/NqMenuView.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
@@ -507,6 +508,71 @@ TEST_F(Settings, OptionsChooseAndDetailsShowStoredValues) {
     ASSERT_TRUE(info->readValue(info->detail(0), &yes));
     EXPECT_STREQ(yes.text(), "Yes");
     EXPECT_EQ(new_asserts(), 0u);
+}
+
+// The configuration store behind the elements: a boolean is read from its stored 0 or 1 (text
+// or number), a missing key reads false and answers false, and a written boolean is stored as
+// the number 1 or 0.
+class ConfigStore : public NaSettingsStore {
+  public:
+    bool loadTree(NqRODom*) override { return false; }
+    NqImage* getDefaultIcon(int32_t) override { return nullptr; }
+};
+
+TEST_F(Settings, TheConfigurationStoreReadsBooleansAsZeroOrOne) {
+    NqConfigAdminStart();
+    ASSERT_TRUE(NqConfigSetString("browser:test.text1", "1"));
+    ASSERT_TRUE(NqConfigSetString("browser:test.text0", "0"));
+    ASSERT_TRUE(NqConfigSetInt("browser:test.int1", 1));
+    ASSERT_TRUE(NqConfigSetInt("browser:test.int0", 0));
+    auto* store = new ConfigStore;
+    const struct {
+        const char* key;
+        bool found, value;
+    } cases[] = {{"browser:test.text1", true, true},
+                 {"browser:test.text0", true, false},
+                 {"browser:test.int1", true, true},
+                 {"browser:test.int0", true, false},
+                 {"browser:test.missing", false, false}};
+    for (const auto& c : cases) {
+        bool value = !c.value; // overwritten either way
+        EXPECT_EQ(store->getBool(c.key, &value), c.found) << c.key;
+        EXPECT_EQ(value, c.value) << c.key;
+    }
+    for (bool written : {true, false}) {
+        ASSERT_TRUE(store->setBool("browser:test.written", written));
+        int32_t stored = -1;
+        ASSERT_TRUE(NqConfigGetInt("browser:test.written", &stored));
+        EXPECT_EQ(stored, written ? 1 : 0);
+        bool back = !written;
+        EXPECT_TRUE(store->getBool("browser:test.written", &back));
+        EXPECT_EQ(back, written);
+    }
+    store->Release();
+    NqConfigAdminStop();
+}
+
+// A list or an ordered list with nothing in it is empty and never shown as a row; one with a
+// shown child or an item is kept.
+TEST_F(Settings, ListsWithoutChildrenOrItemsAreEmpty) {
+    store_->tree = "<setting type='list' name='root' label='R'>"
+                   "<setting type='list' name='bare' label='Bare'/>"
+                   "<setting type='orderedlist' name='none' label='None'/>"
+                   "<setting type='orderedlist' name='one' label='One'><item name='rank.a' "
+                   "value='A'/></setting>"
+                   "<setting type='list' name='full' label='Full'>"
+                   "<setting type='message' name='m' label='M' message='x'/></setting>"
+                   "</setting>";
+    launch();
+    request("settings:");
+    auto* root = static_cast<NaSettingList*>(app_->getRoot());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(rows(root->getSource()), (std::vector<std::string>{"One", "Full"}));
+    EXPECT_EQ(root->find("bare"), nullptr);
+    EXPECT_EQ(root->find("none"), nullptr);
+    ASSERT_NE(root->find("one"), nullptr);
+    EXPECT_FALSE(root->find("one")->isEmpty());
+    EXPECT_FALSE(root->find("full")->isEmpty());
 }
 
 } // namespace

@@ -11,16 +11,15 @@ fetched once per page (the server counts the GETs) and the print sheet never.
 
 usage: css_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
 import collections
-import functools
-import http.server
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
-import threading
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
+from page_peer import check, run, run_browse, serve  # noqa: E402
 
 BROWSE = sys.argv[1]
+TYPES = {".xhtml": "application/xhtml+xml", ".wxhtml": "application/vnd.wap.xhtml+xml", ".css": "text/css",
+         "": "text/plain"}
 
 PAGE = """<?xml version="1.0"?>
 <!DOCTYPE html PUBLIC "-//WAPFORUM//DTD XHTML Mobile 1.0//EN" "http://www.wapforum.org/DTD/xhtml-mobile10.dtd">
@@ -38,18 +37,8 @@ HAND = "@import url(more.css);\np { background-color: #ffff00; color: #ff0000 }\
 MORE = "@import url(hand.css);\ndiv { margin-left: 6px }\n"  # imports back: a loop
 PRINT = "p { color: #00ff00 }\n"
 
-failures = []
-
-
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-
-
 def layout(url):
-    out = subprocess.run([BROWSE, "page", url, "--boxes"], capture_output=True, text=True, timeout=120)
-    check(out.returncode == 0, f"browse page {url}: exit {out.returncode}: {out.stderr.strip()[:300]}")
-    check("AddressSanitizer" not in out.stderr and "runtime error" not in out.stderr, f"{url}: sanitizer")
+    out = run_browse([BROWSE, "page", url, "--boxes"], f"browse page {url}")
     boxes, colours, backgrounds, sheets = {}, {}, {}, None
     for line in out.stdout.splitlines():
         f = line.split()
@@ -73,8 +62,9 @@ def share_inside(inner, outer):
     return (max(0, x1 - x0) * max(0, y1 - y0)) / area if area else 0.0
 
 
-def check_page(url, gets, name):
-    before = dict(gets)
+def check_page(url, asked, name):
+    """`asked`: the paths the server was asked for so far (a GET each)."""
+    before = collections.Counter(asked)
     boxes, colours, backgrounds, sheets = layout(url)
     order = sorted(boxes)
     # The p's background box comes first, its text boxes after it, then the div's box and text.
@@ -101,47 +91,24 @@ def check_page(url, gets, name):
         check(colours.get(i) == 0x000000, f"{name}: div text colour {colours.get(i)}")
         check(share_inside(boxes[i][1:], inner) == 1.0, f"{name}: div text {boxes[i]} outside {inner}")
     check(sheets == 2, f"{name}: sheets fetched {sheets}")
+    gets = collections.Counter(asked)
     fetched = {k: gets[k] - before.get(k, 0) for k in gets}
     check(fetched.get("/css/hand.css") == 1 and fetched.get("/css/more.css") == 1,
           f"{name}: GETs {fetched}")
     check(fetched.get("/css/print.css", 0) == 0, f"{name}: the print sheet was fetched")
 
 
-def main():
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=False)
-    work = tempfile.mkdtemp()
-    try:
-        os.mkdir(os.path.join(work, "css"))
-        for name, text in (("page.xhtml", PAGE), ("page.wxhtml", PAGE), ("css/hand.css", HAND),
-                           ("css/more.css", MORE), ("css/print.css", PRINT)):
-            with open(os.path.join(work, name), "w") as f:
-                f.write(text)
-        gets = collections.Counter()
-
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            extensions_map = {".xhtml": "application/xhtml+xml", ".wxhtml": "application/vnd.wap.xhtml+xml",
-                              ".css": "text/css", "": "text/plain"}
-
-            def do_GET(self):
-                gets[self.path] += 1
-                super().do_GET()
-
-            def log_message(self, *args):
-                pass
-
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=work))
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        base = f"http://127.0.0.1:{server.server_address[1]}/"
-        check_page(base + "page.xhtml", gets, "application/xhtml+xml")
-        check_page(base + "page.wxhtml", gets, "application/vnd.wap.xhtml+xml")
-        server.shutdown()
-    finally:
-        shutil.rmtree(work)
-    for f in failures:
-        print("FAIL:", f)
-    print(f"{len(failures)} failures")
-    return 1 if failures else 0
+def main(work):
+    os.mkdir(os.path.join(work, "css"))
+    for name, text in (("page.xhtml", PAGE), ("page.wxhtml", PAGE), ("css/hand.css", HAND),
+                       ("css/more.css", MORE), ("css/print.css", PRINT)):
+        with open(os.path.join(work, name), "w") as f:
+            f.write(text)
+    asked = []
+    with serve(work, types=TYPES, paths=asked) as base:
+        check_page(base + "page.xhtml", asked, "application/xhtml+xml")
+        check_page(base + "page.wxhtml", asked, "application/vnd.wap.xhtml+xml")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(main, ()))

@@ -6,12 +6,11 @@ the card display lays out the rewritten page: a foreach over three items gives t
 one over none and an "if" that is false give none, a plain page is laid out as it came.
 
 usage: wax_browse_test.py BROWSE   (run inside a network namespace of the test's own)"""
-import http.server
 import os
-import subprocess
 import sys
-import tempfile
-import threading
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
+from page_peer import expect, run, run_browse, serve  # noqa: E402
 
 BROWSE = sys.argv[1]
 NAMES = ["wax:foreach", "wax:in", "wax:if", "wax:unless", "text", "value"]
@@ -67,41 +66,21 @@ DECKS = {
 # Link highlight boxes (kind 10) each page shows.
 EXPECTED = {"three": 3, "none": 0, "iffalse": 0, "range": 4, "plain": 1}
 
-failures = []
 
-
-class Handler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {".wmlc": "application/vnd.wap.wmlc", "": "text/plain"}
-
-    def log_message(self, *args):
-        pass
-
-
-def main():
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=False)
-    root = tempfile.mkdtemp()
+def main(root):
     for name, data in DECKS.items():
         with open(os.path.join(root, name + ".wmlc"), "wb") as f:
             f.write(data)
-    os.chdir(root)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    base = f"http://127.0.0.1:{server.server_address[1]}/"
-    for name, want in EXPECTED.items():
-        p = subprocess.run([BROWSE, "deck", base + name + ".wmlc", "--show", "--boxes"],
-                           capture_output=True, text=True, timeout=60)
-        out = p.stdout.splitlines()
-        links = [l for l in out if l.startswith("T box ") and l.split()[3] == "10"]
-        texts = [l for l in out if l.startswith("T box ") and l.split()[3] == "23"]
-        ok = p.returncode == 0 and "card c" in out and len(links) == want and texts
-        print(("ok   " if ok else "FAIL ") + f"{name}: {len(links)} links, want {want}")
-        if not ok:
-            failures.append(name)
-            print("\n".join(out))
-    server.shutdown()
-    print(f"{len(EXPECTED) - len(failures)} passed, {len(failures)} failed")
-    return 1 if failures else 0
+    with serve(root) as base:
+        for name, want in EXPECTED.items():
+            p = run_browse([BROWSE, "deck", base + name + ".wmlc", "--show", "--boxes"], f"browse deck {name}",
+                           timeout=60)
+            out = p.stdout.splitlines()
+            links = [l for l in out if l.startswith("T box ") and l.split()[3] == "10"]
+            texts = [l for l in out if l.startswith("T box ") and l.split()[3] == "23"]
+            expect(name, "card c" in out and len(links) == want and texts,
+                   f"{len(links)} links, want {want}\n" + "\n".join(out))
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(main, ()))

@@ -63,6 +63,7 @@ TEST_F(Clip, TheClipboardTakesNothingSoASelectionIsRefused) {
     int16_t start[2] = {list_->clip.selStart[0], list_->clip.selStart[1]};
     ClipMarkStart(list_);
     EXPECT_EQ(list_->clip.state, 2);
+    EXPECT_EQ(list_->clip.selLength, 2); // the start character, marked while choosing
     // The end collapses onto the start, and cannot move past the maximum.
     EXPECT_EQ(list_->clip.selEnd[0], start[0]);
     EXPECT_EQ(list_->clip.selEnd[1], start[1]);
@@ -77,6 +78,12 @@ TEST_F(Clip, TheClipboardTakesNothingSoASelectionIsRefused) {
     EXPECT_EQ(list_->clip.selStart[0], -1);
     char buffer[8] = "x";
     EXPECT_EQ(DevClipGetText(buffer, sizeof buffer), 0); // the writes were ignored
+    // Marked and copied at once: the start character is copied and the selection ends.
+    ASSERT_TRUE(ClipBegin(list_, 0));
+    ClipMarkStart(list_);
+    EXPECT_EQ(copied(), "s");
+    ClipCopy(list_);
+    EXPECT_EQ(list_->clip.state, 0);
     // No text at all: nothing to begin with.
     ASSERT_EQ(lay_out(page("<p> </p>")), 1);
     EXPECT_FALSE(ClipBegin(list_, 1));

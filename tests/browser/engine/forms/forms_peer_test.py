@@ -13,20 +13,17 @@ fields: the first URL-encoded, the second (enctype multipart/form-data) as parts
 boundary "--VU.Vovazav.Boundary", read back with the email package.
 
 usage: forms_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
-import functools
-import http.server
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
-import threading
 import urllib.parse
 from email import message_from_bytes
 from email.policy import HTTP
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
+import page_peer  # noqa: E402
+from page_peer import KANNEL, TYPES, check, deck, run, run_browse, serve  # noqa: E402
+
 BROWSE = sys.argv[1]
-KANNEL = "/usr/lib/kannel/test/wml_tester"
 
 WML = """<?xml version="1.0"?>
 <!DOCTYPE wml PUBLIC "-//WAPFORUM//DTD WML 1.1//EN" "http://www.wapforum.org/DTD/wml_1.1.xml">
@@ -77,33 +74,23 @@ def multipart_fields(kind, body):
     return {part.get_param("name", header="content-disposition"): part.get_payload(decode=True).decode("utf-8")
             for part in msg.iter_parts()}
 
-failures = []
 bodies = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
 
 
 def run_script(base, page, work, script):
     path = os.path.join(work, "script")
     with open(path, "w") as f:
         f.write(script)
-    return subprocess.run([BROWSE, "deck", base + page, "--keys", path], capture_output=True, text=True,
-                          timeout=120)
+    return run_browse([BROWSE, "deck", base + page, "--keys", path], f"browse deck {page}")
 
 
 def check_xhtml(work):
     with open(os.path.join(work, "two.xhtml"), "w") as f:
         f.write(XHTML)
     bodies.clear()
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=work))
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    base = f"http://127.0.0.1:{server.server_address[1]}/"
-    first = run_script(base, "two.xhtml", work, FIRST)
-    second = run_script(base, "two.xhtml", work, SECOND)
-    server.shutdown()
+    with serve(work, types=TYPES, handler=Handler) as base:
+        first = run_script(base, "two.xhtml", work, FIRST)
+        second = run_script(base, "two.xhtml", work, SECOND)
     check(len(bodies) == 2, f"xhtml: {len(bodies)} bodies posted: {first.stdout[-300:]} {second.stdout[-300:]}")
     if len(bodies) != 2:
         return
@@ -118,11 +105,8 @@ def check_xhtml(work):
     check(fields == {"q": "two 2\u00e9", "c": "v"}, f"xhtml: second form sent {fields}")
 
 
-class Handler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {".wmlc": "application/vnd.wap.wmlc", ".xhtml": "application/xhtml+xml", "": "text/plain"}
-
-    def log_message(self, *args):
-        pass
+class Handler(page_peer.Handler):
+    """The folder's pages; a post's body noted and answered with a card of thanks."""
 
     def do_POST(self):
         n = int(self.headers.get("Content-Length", "0"))
@@ -137,48 +121,25 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.wfile.write(page)
 
 
-def main():
-    if not os.path.exists(KANNEL):
-        print("FAIL: wml_tester missing (./handset setup installs kannel-extras)")
-        return 1
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=False)
-    work = tempfile.mkdtemp()
-    try:
-        with open(os.path.join(work, "form.wml"), "w") as f:
-            f.write(WML)
-        subprocess.run([KANNEL, "-b", "-f", os.path.join(work, "form.wmlc"), os.path.join(work, "form.wml")],
-                       check=True, capture_output=True)
-        with open(os.path.join(work, "keys"), "w") as f:
-            f.write(SCRIPT)
-
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=work))
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        base = f"http://127.0.0.1:{server.server_address[1]}/"
-        out = subprocess.run([BROWSE, "deck", base + "form.wmlc", "--keys", os.path.join(work, "keys")],
-                             capture_output=True, text=True, timeout=120)
-        server.shutdown()
-        check(out.returncode == 0, f"browse exit {out.returncode}: {out.stderr.strip()}")
-        check(len(bodies) == 1, f"{len(bodies)} bodies posted")
-        if bodies:
-            kind, body, _ = bodies[0]
-            check(kind.startswith("application/x-www-form-urlencoded"), f"content type {kind}")
-            got = urllib.parse.parse_qs(body, keep_blank_values=True, strict_parsing=True)
-            check(got == WANT, f"server decoded {got}, typed {WANT}")
-            posts = [l.split(" ", 4) for l in out.stdout.splitlines() if l.startswith("T post ")]
-            check(len(posts) == 1 and posts[0][2].endswith("/post") and posts[0][4] == body,
-                  f"T post lines {posts}, server got {body!r}")
-        check("card ok" in out.stdout.splitlines(), "the reply's card is not shown")
-        finds = [l for l in out.stdout.splitlines() if l.startswith("T find ")]
-        check(len(finds) == 2 and int(finds[0].split()[2]) >= 0 and finds[1] == "T find -1",
-              f"find lines {finds}: 'Name' found without case, 'nowhere' not")
-        check_xhtml(work)
-    finally:
-        shutil.rmtree(work)
-    for f in failures:
-        print("FAIL:", f)
-    print(f"{len(failures)} failures")
-    return 1 if failures else 0
+def forms(work):
+    deck(work, "form", WML)
+    with serve(work, types=TYPES, handler=Handler) as base:
+        out = run_script(base, "form.wmlc", work, SCRIPT)
+    check(len(bodies) == 1, f"{len(bodies)} bodies posted")
+    if bodies:
+        kind, body, _ = bodies[0]
+        check(kind.startswith("application/x-www-form-urlencoded"), f"content type {kind}")
+        got = urllib.parse.parse_qs(body, keep_blank_values=True, strict_parsing=True)
+        check(got == WANT, f"server decoded {got}, typed {WANT}")
+        posts = [l.split(" ", 4) for l in out.stdout.splitlines() if l.startswith("T post ")]
+        check(len(posts) == 1 and posts[0][2].endswith("/post") and posts[0][4] == body,
+              f"T post lines {posts}, server got {body!r}")
+    check("card ok" in out.stdout.splitlines(), "the reply's card is not shown")
+    finds = [l for l in out.stdout.splitlines() if l.startswith("T find ")]
+    check(len(finds) == 2 and int(finds[0].split()[2]) >= 0 and finds[1] == "T find -1",
+          f"find lines {finds}: 'Name' found without case, 'nowhere' not")
+    check_xhtml(work)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(forms, (KANNEL,)))

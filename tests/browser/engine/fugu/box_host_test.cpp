@@ -850,22 +850,30 @@ TEST_F(Boxes, BlinkElementsAndTheBlinkDecorationMakeTextBlink) {
         LayoutElementTextAttr(&probe_, &n);
         EXPECT_EQ((probe_.textAttr.flags & kStyleBlink) != 0, c.blinks) << c.key;
     }
-    // The text runs of a blinking element carry it.
+    // The text runs and pictures of a blinking element carry it.
     ShowSetStyleSheetsChanged(1);
-    ASSERT_EQ(lay_out("<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>still <blink>moving</blink>"
-                      "</p></body></html>"),
+    ASSERT_EQ(lay_out("<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>still <blink>moving"
+                      "<img src=\"b.png\" alt=\"b\" width=\"8\" height=\"8\"/></blink>"
+                      "<img src=\"s.png\" alt=\"s\" width=\"8\" height=\"8\"/></p></body></html>"),
               1);
-    int32_t runs = 0, blinks = 0;
+    int32_t runs = 0, blinks = 0, pictures = 0, blinkingPictures = 0;
     for (int32_t i = 0; i < list_->count; i++) {
         Drawable* d = DrawListLockItem(list_, i);
         if (d && d->type == kKindText) {
             runs++;
             if (d->attr.flags & kStyleBlink) blinks++;
         }
+        if (d && d->type == kKindImg) {
+            pictures++;
+            if (d->attr.flags & kStyleBlink) blinkingPictures++;
+        }
         DrawListUnlockItem(list_, i);
     }
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(blinks, 1);
+    EXPECT_EQ(pictures, 2);
+    EXPECT_EQ(blinkingPictures, 1);
+    EXPECT_EQ(DrawListHasBlinking(list_), 1);
 }
 
 // A heading is bold only: the inherited underline and italic go. Given its parent's style,

@@ -2,6 +2,7 @@
 // frames, the fragment jump, the kinds' data parts, list marker text and the list-style reader.
 #include "tests/browser/engine/fugu/layout_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "browser/engine/fugu/drawable_texts.h"
@@ -137,26 +138,73 @@ TEST_F(DrawLists, TheScrollIndicatorFollowsEachFullPaint) {
     EXPECT_EQ(list_->flags & 0x3, 0x3u);
     DrawListPaintScrollBar(list_, 0x10);
     EXPECT_EQ(list_->flags & 0x3, 0u);
+    // A focused select: flags 0x10 clears its option list's bits too; while its list is open
+    // the page's indicator is left alone and the select is invalidated instead.
+    ASSERT_EQ(lay_out(page("<form><p>before</p><select name=\"s\"><option value=\"a\">A</option>"
+                           "<option value=\"b\">B</option></select></form>")),
+              1);
+    int32_t select = -1;
+    for (int32_t i = 0; i < list_->count && select < 0; i++) {
+        Drawable* d = DrawListLockItem(list_, i);
+        if (d && d->type == kKindSelect && d->nested) select = i;
+        DrawListUnlockItem(list_, i);
+    }
+    ASSERT_GE(select, 0);
+    list_->focus = int16_t(select);
+    Drawable* d = DrawListLockItem(list_, select);
+    auto* options = word_ptr<DrawList>(d->nested);
+    options->flags |= 0x3;
+    DrawListPaintScrollBar(list_, 0x10);
+    EXPECT_EQ(options->flags & 0x3, 0u);
+    gScroll.clear();
+    painted();
+    for (int32_t open = 0; open < 2; open++) {
+        d->listOpen = uint8_t(open);
+        DrawListPaintScrollBar(list_, 0);
+        EXPECT_EQ(gScroll.size(), open ? 0u : 1u) << open;
+        EXPECT_EQ(painted(), open ? "i" + std::to_string(select) + "*" : "") << open;
+        gScroll.clear();
+    }
+    d->listOpen = 0;
+    DrawListUnlockItem(list_, select);
     DrawListSetPainter(&kRecorder);
 }
 
-// Blinking texts (the blink element and "text-decoration: blink"): shown from the start, each
-// blink tick turns their phase over and invalidates only them; "none" ends the blinking.
+// Blinking texts and pictures (the blink element and "text-decoration: blink"): shown from the
+// start, each blink tick turns their phase over and invalidates only them; "none" ends the
+// blinking.
 TEST_F(DrawLists, ABlinkTickRepaintsOnlyTheBlinkingTexts) {
     ASSERT_EQ(lay_out(page("<p>still <blink>flash</blink> <span style=\"text-decoration: blink\">"
-                           "glow</span> <span style=\"text-decoration: none\">calm</span></p>")),
+                           "glow</span> <span style=\"text-decoration: none\">calm</span>"
+                           "<img src=\"a.png\" alt=\"A\" width=\"8\" height=\"8\"/>"
+                           "<blink><img src=\"b.png\" alt=\"B\" width=\"8\" height=\"8\"/></blink>"
+                           "</p>")),
               1);
+    int32_t stillPicture = -1, blinkingPicture = -1;
+    for (int32_t i = 0; i < list_->count; i++) {
+        Drawable* d = DrawListLockItem(list_, i);
+        if (d && d->type == kKindImg) (stillPicture < 0 ? stillPicture : blinkingPicture) = i;
+        DrawListUnlockItem(list_, i);
+    }
+    ASSERT_GE(blinkingPicture, 0) << "two pictures laid out";
+    EXPECT_FALSE(DrawListItemBlinks(list_, stillPicture));
+    EXPECT_TRUE(DrawListItemBlinks(list_, blinkingPicture));
     const struct {
         const char* text;
         bool blinks;
     } kTexts[] = {{"still ", false}, {"flash", true}, {"glow", true}, {"calm", false}};
-    std::string want;
+    std::vector<int32_t> blinking;
     for (const auto& t : kTexts) {
         int32_t i = index_of_text(t.text);
         ASSERT_GE(i, 0) << t.text;
         EXPECT_EQ(DrawListItemBlinks(list_, i), t.blinks) << t.text;
-        if (t.blinks) want += (want.empty() ? "i" : " i") + std::to_string(i);
+        if (t.blinks) blinking.push_back(i);
     }
+    blinking.push_back(blinkingPicture);
+    std::sort(blinking.begin(), blinking.end());
+    std::string want;
+    for (int32_t i : blinking)
+        want += (want.empty() ? "i" : " i") + std::to_string(i);
     EXPECT_EQ(DrawListHasBlinking(list_), 1);
     Drawable* flash = DrawListLockItem(list_, index_of_text("flash"));
     EXPECT_FALSE(DrawListBlinkHidden(list_, flash)) << "hidden before the first tick";
@@ -164,8 +212,12 @@ TEST_F(DrawLists, ABlinkTickRepaintsOnlyTheBlinkingTexts) {
     DrawListBlink(list_);
     EXPECT_EQ(painted(), want);
     EXPECT_TRUE(DrawListBlinkHidden(list_, flash));
+    Drawable* picture = DrawListLockItem(list_, blinkingPicture);
+    EXPECT_TRUE(DrawListBlinkHidden(list_, picture));
     DrawListBlink(list_);
     EXPECT_FALSE(DrawListBlinkHidden(list_, flash));
+    EXPECT_FALSE(DrawListBlinkHidden(list_, picture));
+    DrawListUnlockItem(list_, blinkingPicture);
     DrawListUnlockItem(list_, index_of_text("flash"));
     ASSERT_EQ(lay_out(page("<p>nothing blinks</p>")), 1);
     EXPECT_EQ(DrawListHasBlinking(list_), 0);

@@ -11,26 +11,25 @@ python3-roman, widths from FreeType's reading of the body font, text_metrics.py)
 page of 3000 paragraphs stops at "T layout 20000 0". A long paragraph with a link beside a
 picture floated left (ImageMagick) keeps its text within the 176-pixel page and off the picture,
 and goes on below it; a br with clear="all" after two floats goes below the lower one, and so does a p with
-"clear: both". The same deck cut at every length is laid
+"clear: both"; a float taller than the short text beside it at a page's end makes the page as
+tall as its bottom ("T layout" gives that height). The same deck cut at every length is laid
 out or refused, never with a crash.
 
 usage: layout_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
-import functools
-import http.server
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 
 import roman
 
+import peer_support
+from peer_support import KANNEL, check, failures
 import text_metrics
 
 BROWSE = sys.argv[1]
-KANNEL = "/usr/lib/kannel/test/wml_tester"
 LINE, GAP = text_metrics.line(), 2
 
 DECK = """<?xml version="1.0"?>
@@ -60,17 +59,11 @@ Beside<br clear="all"/>Below both</p></card></wml>
 CLEAR_PAGE = """<html><body><p><img src="pic.png" alt="l" style="float:left"/><img src="tall.png" alt="r"
 style="float:right"/>Beside</p><p style="clear:both">Below both</p></body></html>"""
 
+# A float taller than the text beside it, at the page's end: the page reaches its bottom.
+FLOAT_END_PAGE = """<html><body><p><img src="tall.png" alt="r" style="float:right"/>Short</p></body></html>"""
 H2_PAGE = """<html><body><p>Top</p><h2 style="height:40px">Heading</h2><p>Next block</p></body></html>"""
 # Spaced paragraphs: the height limit comes before the engine's memory budget runs out.
 TALL_PAGE = "<html><body>" + "<p style=\"margin-bottom:24px\">line</p>" * 1000 + "</body></html>"
-
-failures = []
-
-
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-
 
 lit = []  # the highlights lit in the last boxes() call
 
@@ -129,8 +122,7 @@ def main():
             f.write(DECK)
         subprocess.run(["xml2wbxml", "-o", os.path.join(work, "libwbxml.wmlc"), os.path.join(work, "deck.wml")],
                        check=True, capture_output=True)
-        subprocess.run([KANNEL, "-b", "-f", os.path.join(work, "kannel.wmlc"), os.path.join(work, "deck.wml")],
-                       check=True, capture_output=True)
+        peer_support.compile_deck(os.path.join(work, "deck.wml"), os.path.join(work, "kannel.wmlc"))
         with open(os.path.join(work, "float.wml"), "w") as f:
             f.write(FLOAT_DECK)
         subprocess.run(["xml2wbxml", "-o", os.path.join(work, "float.wmlc"), os.path.join(work, "float.wml")],
@@ -145,6 +137,8 @@ def main():
                        capture_output=True)
         with open(os.path.join(work, "clear.xhtml"), "w") as f:
             f.write(CLEAR_PAGE)
+        with open(os.path.join(work, "floatend.xhtml"), "w") as f:
+            f.write(FLOAT_END_PAGE)
         with open(os.path.join(work, "h2.xhtml"), "w") as f:
             f.write(H2_PAGE)
         with open(os.path.join(work, "tall.xhtml"), "w") as f:
@@ -155,76 +149,71 @@ def main():
             with open(os.path.join(work, f"cut{n}.wmlc"), "wb") as f:
                 f.write(deck[:n])
 
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            extensions_map = {".png": "image/png", ".wmlc": "application/vnd.wap.wmlc", ".xhtml": "application/xhtml+xml", "": "text/plain"}
-
-            def log_message(self, *args):
-                pass
-
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=work))
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        base = f"http://127.0.0.1:{server.server_address[1]}/"
-        for peer in ("libwbxml", "kannel"):
-            check_deck(base + peer + ".wmlc", peer)
-        rows, layout = boxes(base + "float.wmlc")
-        pics = [r for r in rows if r[1] == 24]
-        texts = [r for r in rows if r[1] == 23]
-        check(len(pics) == 1 and pics[0][2] == 0 and pics[0][4] == 40, f"float deck: the picture {pics}")
-        check(len(texts) >= 3, f"float deck: text runs {texts}")
-        if pics and texts:
-            pic = pics[0]
-            for t in texts:
-                check(t[2] + t[4] <= 176, f"float deck: text past the page's right edge {t}")
-                # A run whose lines all lie on the picture's rows stays right of it.
-                if t[3] + t[5] <= pic[3] + pic[5]:
-                    check(t[2] >= pic[2] + pic[4], f"float deck: text over the picture {t}, picture {pic}")
-            check(texts[0][2] >= pic[2] + pic[4] and texts[0][3] + texts[0][5] <= pic[3] + pic[5],
-                  f"float deck: the first run beside the picture {texts[0]}")
-            check(texts[-1][3] + texts[-1][5] > pic[3] + pic[5] and texts[-1][2] == 0,
-                  f"float deck: the tail goes below the picture from the left edge {texts}")
-            check(texts[1][5] >= 3 * LINE, f"float deck: the link over three lines {texts[1]}")
-            # The link (focused: the page's only focusable item) has one lit highlight per line,
-            # each within the page, the rows one under the other inside the link's box.
-            link = texts[1]
-            marks = [r for r in rows if r[1] == 10]
-            check(len(marks) >= 3 and len(marks) == (link[5] + LINE // 2) // LINE,
-                  f"float deck: one highlight per line of the link {marks}, link {link}")
-            check(lit == [m[0] for m in marks], f"float deck: the lit highlights {lit}, {marks}")
-            for a, b in zip(marks, marks[1:]):
-                check(b[3] == a[3] + a[5], f"float deck: highlight rows one under the other {marks}")
-            for m in marks:
-                check(m[2] >= link[2] and m[2] + m[4] <= min(176, link[2] + link[4]) and m[4] > 0 and
-                      m[3] >= link[3] and m[3] + m[5] <= link[3] + link[5],
-                      f"float deck: highlight {m} outside the link {link}")
-            if marks:
-                check(marks[0][2] >= pic[2] + pic[4], f"float deck: the first row beside the picture {marks}")
-        rows, layout = boxes(base + "clear.wmlc")
-        pics = [r for r in rows if r[1] == 24]
-        texts = [r for r in rows if r[1] == 23]
-        check(len(pics) == 2 and len(texts) == 2, f"clear deck: boxes {rows}")
-        if len(pics) == 2 and len(texts) == 2:
-            lowest = max(p[3] + p[5] for p in pics)
-            check(texts[0][3] < 36 and texts[1][3] >= lowest, f"clear deck: below the lower float {lowest}: {texts}")
-        rows, layout = boxes(base + "clear.xhtml")
-        texts = [r for r in rows if r[1] == 23]
-        check(len(texts) == 2 and texts[0][3] < 30 and texts[1][3] >= 50, f"clear page: below the floats {rows}")
-        rows, layout = boxes(base + "h2.xhtml")
-        # The h2's height gives it a background box of that height; the text boxes follow.
-        backgrounds = [r for r in rows if r[1] == 4]
-        check(len(backgrounds) == 1 and backgrounds[0][5] == 40, f"h2 page background {rows}")
-        rows = [r for r in rows if r[1] != 4]
-        check([r[1] for r in rows] == [23, 23, 23], f"h2 page kinds {rows}")
-        if len(rows) == 3:
-            check(rows[2][3] == rows[1][3] + 40, f"the block after the h2 at {rows[2][3]}, h2 top {rows[1][3]}")
-        rows, layout = boxes(base + "tall.xhtml")
-        check(layout == (20000, 0), f"tall page: layout {layout}")
-        check(all(r[3] + r[5] <= 20000 + LINE for r in rows), "tall page: boxes end near the limit")
-        for n in range(1, len(deck)):
-            out = subprocess.run([BROWSE, "page", base + f"cut{n}.wmlc", "--boxes"], capture_output=True,
-                                 text=True, timeout=60)
-            check(out.returncode in (0, 3), f"cut at {n}: exit {out.returncode} {out.stderr.strip()[:200]}")
-            check("AddressSanitizer" not in out.stderr and "runtime error" not in out.stderr, f"cut at {n}: sanitizer")
-        server.shutdown()
+        with peer_support.serve(work) as base:
+            for peer in ("libwbxml", "kannel"):
+                check_deck(base + peer + ".wmlc", peer)
+            rows, layout = boxes(base + "float.wmlc")
+            pics = [r for r in rows if r[1] == 24]
+            texts = [r for r in rows if r[1] == 23]
+            check(len(pics) == 1 and pics[0][2] == 0 and pics[0][4] == 40, f"float deck: the picture {pics}")
+            check(len(texts) >= 3, f"float deck: text runs {texts}")
+            if pics and texts:
+                pic = pics[0]
+                for t in texts:
+                    check(t[2] + t[4] <= 176, f"float deck: text past the page's right edge {t}")
+                    # A run whose lines all lie on the picture's rows stays right of it.
+                    if t[3] + t[5] <= pic[3] + pic[5]:
+                        check(t[2] >= pic[2] + pic[4], f"float deck: text over the picture {t}, picture {pic}")
+                check(texts[0][2] >= pic[2] + pic[4] and texts[0][3] + texts[0][5] <= pic[3] + pic[5],
+                      f"float deck: the first run beside the picture {texts[0]}")
+                check(texts[-1][3] + texts[-1][5] > pic[3] + pic[5] and texts[-1][2] == 0,
+                      f"float deck: the tail goes below the picture from the left edge {texts}")
+                check(texts[1][5] >= 3 * LINE, f"float deck: the link over three lines {texts[1]}")
+                # The link (focused: the page's only focusable item) has one lit highlight per line,
+                # each within the page, the rows one under the other inside the link's box.
+                link = texts[1]
+                marks = [r for r in rows if r[1] == 10]
+                check(len(marks) >= 3 and len(marks) == (link[5] + LINE // 2) // LINE,
+                      f"float deck: one highlight per line of the link {marks}, link {link}")
+                check(lit == [m[0] for m in marks], f"float deck: the lit highlights {lit}, {marks}")
+                for a, b in zip(marks, marks[1:]):
+                    check(b[3] == a[3] + a[5], f"float deck: highlight rows one under the other {marks}")
+                for m in marks:
+                    check(m[2] >= link[2] and m[2] + m[4] <= min(176, link[2] + link[4]) and m[4] > 0 and
+                          m[3] >= link[3] and m[3] + m[5] <= link[3] + link[5],
+                          f"float deck: highlight {m} outside the link {link}")
+                if marks:
+                    check(marks[0][2] >= pic[2] + pic[4], f"float deck: the first row beside the picture {marks}")
+            rows, layout = boxes(base + "clear.wmlc")
+            pics = [r for r in rows if r[1] == 24]
+            texts = [r for r in rows if r[1] == 23]
+            check(len(pics) == 2 and len(texts) == 2, f"clear deck: boxes {rows}")
+            if len(pics) == 2 and len(texts) == 2:
+                lowest = max(p[3] + p[5] for p in pics)
+                check(texts[0][3] < 36 and texts[1][3] >= lowest, f"clear deck: below the lower float {lowest}: {texts}")
+            rows, layout = boxes(base + "clear.xhtml")
+            texts = [r for r in rows if r[1] == 23]
+            check(len(texts) == 2 and texts[0][3] < 30 and texts[1][3] >= 50, f"clear page: below the floats {rows}")
+            rows, layout = boxes(base + "floatend.xhtml")
+            pics = [r for r in rows if r[1] == 24]
+            check(len(pics) == 1 and layout == (pics[0][3] + pics[0][5], 1),
+                  f"float at the end: layout {layout}, the picture {pics}")
+            rows, layout = boxes(base + "h2.xhtml")
+            # The h2's height gives it a background box of that height; the text boxes follow.
+            backgrounds = [r for r in rows if r[1] == 4]
+            check(len(backgrounds) == 1 and backgrounds[0][5] == 40, f"h2 page background {rows}")
+            rows = [r for r in rows if r[1] != 4]
+            check([r[1] for r in rows] == [23, 23, 23], f"h2 page kinds {rows}")
+            if len(rows) == 3:
+                check(rows[2][3] == rows[1][3] + 40, f"the block after the h2 at {rows[2][3]}, h2 top {rows[1][3]}")
+            rows, layout = boxes(base + "tall.xhtml")
+            check(layout == (20000, 0), f"tall page: layout {layout}")
+            check(all(r[3] + r[5] <= 20000 + LINE for r in rows), "tall page: boxes end near the limit")
+            for n in range(1, len(deck)):
+                out = subprocess.run([BROWSE, "page", base + f"cut{n}.wmlc", "--boxes"], capture_output=True,
+                                     text=True, timeout=60)
+                check(out.returncode in (0, 3), f"cut at {n}: exit {out.returncode} {out.stderr.strip()[:200]}")
+                check("AddressSanitizer" not in out.stderr and "runtime error" not in out.stderr, f"cut at {n}: sanitizer")
     finally:
         shutil.rmtree(work)
     for f in failures:

@@ -9,12 +9,17 @@
 
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/timers/timers.h"
+#include "browser/engine/fugu/drawlist_visible.h"
 #include "browser/engine/fugu/key_group.h"
+#include "browser/engine/fugu/layout_services.h"
+#include "browser/engine/fugu/sizeobj.h"
+#include "browser/engine/glue/tv_draw.h"
 #include "browser/engine/fugu/marquee.h"
 #include "browser/engine/wm/uitimer.h"
 #include "browser/engine/wm/wm.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "tests/browser/engine/fugu/layout_fixture.h"
+#include "tests/browser/engine/test_pictures.h"
 
 namespace {
 
@@ -599,3 +604,192 @@ TEST_F(Marquee, AKeyGroupPaintsItsPiecesWithItsFocusAndItsMarqueeInsideTheMarque
 }
 
 } // namespace
+
+namespace {
+
+// The keys that move a page without links down and up.
+void press(DrawList* list, uint32_t key) {
+    BrowserEvent e{1, 0, key};
+    DrawListHandleEvent(list, &e, 0);
+}
+
+} // namespace
+
+// A marquee moves only while some of it is in the view: one laid out below it stands still and
+// owns no timer, scrolling down stops the first and starts the second, scrolling back up the
+// reverse; each moves on from where it stood.
+TEST_F(Marquee, OnlyTheMarqueesInTheViewMove) {
+    ASSERT_EQ(lay_out(page("<marquee>top</marquee><div style=\"height: 600px\">x</div>"
+                           "<marquee>bottom</marquee>")),
+              1);
+    show(list_);
+    const int32_t top = marquee(0), bottom = marquee(1);
+    ASSERT_GE(bottom, 0);
+    Drawable* b = DrawListLockItem(list_, bottom);
+    const int32_t bottomY = b->y;
+    DrawListUnlockItem(list_, bottom);
+    ASSERT_GT(bottomY, list_->height);
+    EXPECT_NE(part(top).timer, 0u);
+    EXPECT_EQ(part(bottom).timer, 0u);
+    EXPECT_EQ(TimerPending(), 1);
+    const int16_t topAt = part(top).savedOffset, bottomAt = part(bottom).savedOffset;
+    run_for(200);
+    EXPECT_EQ(part(top).savedOffset, topAt + 6);
+    EXPECT_EQ(part(bottom).savedOffset, bottomAt);
+    for (int i = 0; i < 100 && list_->scrollY + list_->height <= bottomY; i++)
+        press(list_, 0xE9);
+    ASSERT_GT(list_->scrollY + list_->height, bottomY);
+    ASSERT_GT(list_->scrollY, 40); // the top marquee is out of the view
+    EXPECT_EQ(part(top).timer, 0u);
+    EXPECT_NE(part(bottom).timer, 0u);
+    EXPECT_EQ(TimerPending(), 1);
+    run_for(400);
+    EXPECT_EQ(part(top).savedOffset, topAt + 6);
+    EXPECT_EQ(part(bottom).savedOffset, bottomAt + 12);
+    for (int i = 0; i < 100 && list_->scrollY > 0; i++)
+        press(list_, 0xE8);
+    ASSERT_EQ(list_->scrollY, 0);
+    EXPECT_NE(part(top).timer, 0u);
+    EXPECT_EQ(part(bottom).timer, 0u);
+    run_for(200);
+    EXPECT_EQ(part(top).savedOffset, topAt + 12);
+    EXPECT_EQ(part(bottom).savedOffset, bottomAt + 12);
+    show(nullptr);
+}
+
+// Pictures out of the view pause: the list's start plays every picture, the view's update
+// pauses the ones it does not show (their started marks cleared), and a scroll swaps them.
+TEST_F(Marquee, PicturesLeavingTheViewPauseAndThoseEnteringItPlay) {
+    std::string bytes = test_pictures::gif(8, 8, 2, 30);
+    NqMID* m = GlueMemNewFromBytes(bytes.data(), int32_t(bytes.size()));
+    uint32_t images[2] = {ICImageCreate(ptr_word(m), -1, -1, "image/gif"),
+                          ICImageCreate(ptr_word(m), -1, -1, "image/gif")};
+    ASSERT_NE(images[0], 0u);
+    ASSERT_NE(images[1], 0u);
+    DrawList* page = DrawListNew(100, 80);
+    ASSERT_NE(page, nullptr);
+    page->pageHeight = 300;
+    const int16_t ys[2] = {10, 200};
+    int32_t index[2];
+    for (int k = 0; k < 2; k++) {
+        uint32_t img = DrawableNew(nullptr, kKindImg, 0);
+        ASSERT_NE(img, 0u);
+        auto* d = static_cast<Drawable*>(NqMidGetPtr(word_ptr<NqMID>(img)));
+        d->x = 10;
+        d->y = ys[k];
+        d->width = d->height = 8;
+        GetImageData_(d)->context = images[k];
+        index[k] = DrawListAppend(page, img);
+        ASSERT_GE(index[k], 0);
+    }
+    auto started = [&](int k) {
+        Drawable* item = DrawListLockItem(page, index[k]);
+        bool on = item && (item->flags & kDrawAnimationStarted);
+        DrawListUnlockItem(page, index[k]);
+        return on;
+    };
+    DrawListStartAnimations(page);
+    EXPECT_TRUE(started(0));
+    EXPECT_TRUE(started(1));
+    DrawListUpdateVisible(page);
+    EXPECT_TRUE(started(0));
+    EXPECT_FALSE(started(1)) << "below the view";
+    page->scrollY = 150;
+    DrawListUpdateVisible(page);
+    EXPECT_FALSE(started(0)) << "above the view";
+    EXPECT_TRUE(started(1));
+    page->flags &= ~kDrawListAnimating; // not running: the update stops but starts nothing
+    page->scrollY = 0;
+    DrawListUpdateVisible(page);
+    EXPECT_FALSE(started(0));
+    EXPECT_FALSE(started(1));
+    for (int k = 0; k < 2; k++) {
+        GetImageData_(DrawListLockItem(page, index[k]))->context = 0; // the pictures are the test's
+        DrawListUnlockItem(page, index[k]);
+        ICImageRelease(images[k]);
+    }
+    DrawListFree(page);
+    GlueMemRelease(m);
+    EXPECT_EQ(ICImageContextCount(), 0);
+}
+
+// A covered list stops its blink ticks with its other animations and shows its blinking texts;
+// resumed, the ticks start again. A list without blinking texts leaves another list's ticks be.
+TEST_F(Marquee, ASuspendedListStopsItsBlinkTicks) {
+    ASSERT_EQ(lay_out(page("<p><blink>on and off</blink></p>")), 1);
+    show(list_);
+    UIContext* ui = UIGetContext();
+    DrawListResume(list_);
+    ASSERT_NE(ui->blinkTimer, 0);
+    DrawList* other = DrawListNew(100, 80);
+    ASSERT_NE(other, nullptr);
+    DrawListResume(other);
+    DrawListSuspend(other);
+    EXPECT_NE(ui->blinkTimer, 0) << "stopped by a list that does not blink";
+    DrawListFree(other);
+    run_for(kUIBlinkDelay); // one tick: the texts hidden
+    ASSERT_FALSE(list_->blinkPhase & kBlinkPhaseOn);
+    DrawListSuspend(list_);
+    EXPECT_EQ(ui->blinkTimer, 0);
+    EXPECT_EQ(TimerPending(), 0);
+    EXPECT_TRUE(list_->blinkPhase & kBlinkPhaseOn) << "a stopped blink shows its texts";
+    DrawListResume(list_);
+    EXPECT_NE(ui->blinkTimer, 0);
+    UIBlinkStop();
+    show(nullptr);
+}
+
+// In view: any row of the box meets the view's rows, or with the line check at least one line of
+// the default text (all of a box lower than that); a key group through the drawables it covers.
+TEST_F(Marquee, WhatCountsAsInTheView) {
+    DrawList* page = DrawListNew(100, 80);
+    ASSERT_NE(page, nullptr);
+    page->pageHeight = 400;
+    page->scrollY = 100; // the view shows page rows 100..179
+    TextAttr attr;
+    DrawAttrInit(kKindText, 7, &attr);
+    const int16_t line = DrawAttrLineHeight(&attr, 0);
+    ASSERT_GT(line, 4);
+    const struct {
+        int16_t y, height;
+        bool seen, seenByALine;
+    } cases[] = {
+        {100, 20, true, true},                // at the top
+        {60, 40, false, false},               // ends where the view starts
+        {60, 41, true, false},                // one row in view
+        {int16_t(100 - 40 + line), 40, true, true}, // a whole line of it in view
+        {176, 3, true, true},                 // lower than a line, all of it in view
+        {178, 3, true, false},                // lower than a line, cut by the view's bottom
+        {180, 10, false, false},              // below
+        {120, 0, true, true},                 // no height: its row
+    };
+    for (const auto& c : cases) {
+        uint32_t h = DrawableNew(nullptr, kKindImg, 0);
+        ASSERT_NE(h, 0u);
+        auto* d = static_cast<Drawable*>(NqMidGetPtr(word_ptr<NqMID>(h)));
+        d->y = c.y;
+        d->height = c.height;
+        d->width = 10;
+        const int32_t i = DrawListAppend(page, h);
+        ASSERT_GE(i, 0);
+        EXPECT_EQ(DrawableInView(page, i, 0), c.seen) << c.y << " " << c.height;
+        EXPECT_EQ(DrawableInView(page, i, 1), c.seenByALine) << c.y << " " << c.height;
+    }
+    // A key group above the view covering a drawable in it.
+    uint32_t key = DrawableNew(nullptr, kKindKeyGroup, 0);
+    uint32_t piece = DrawableNew(nullptr, kKindText, 0);
+    ASSERT_TRUE(key && piece);
+    auto* k = static_cast<Drawable*>(NqMidGetPtr(word_ptr<NqMID>(key)));
+    k->y = 0;
+    k->height = 10;
+    auto* p = static_cast<Drawable*>(NqMidGetPtr(word_ptr<NqMID>(piece)));
+    p->y = 120;
+    p->height = 10;
+    const int32_t ki = DrawListAppend(page, key);
+    ASSERT_GE(DrawListAppend(page, piece), 0);
+    EXPECT_FALSE(DrawableInView(page, ki, 0)) << "covering nothing";
+    DrawableKeyGroup(DrawListLockItem(page, ki))->count = 1;
+    DrawListUnlockItem(page, ki);
+    EXPECT_TRUE(DrawableInView(page, ki, 0)) << "its piece is in view";
+    DrawListFree(page);
+}

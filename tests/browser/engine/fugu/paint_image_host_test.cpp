@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
@@ -56,7 +57,11 @@ void rec_clip(int32_t x, int32_t y, int32_t w, int32_t h) {
 void rec_restore() {
     calls().push_back("restore");
 }
-const ImagePaintOps kRecording = {rec_box, rec_icon, rec_image, rec_text, rec_clip, rec_restore};
+void rec_invalidate(int32_t x, int32_t y, int32_t w, int32_t h) {
+    calls().push_back("invalidate " + at(x, y, w, h));
+}
+const ImagePaintOps kRecording = {rec_box,  rec_icon,    rec_image,     rec_text,
+                                  rec_clip, rec_restore, rec_invalidate};
 
 // A plug-in table whose instance records where it is drawn.
 uint32_t inert_open(uint32_t) {
@@ -323,6 +328,78 @@ TEST_F(ImagePainter, ObjectsDrawTheirInstanceOrTheirPlaceholder) {
         EXPECT_EQ(calls(), c.calls);
     }
     PluginInfoGet(record)->handle = 0;
+}
+
+// A picture placed on a line of a no-wrap group is drawn only by the request for that line
+// (none named: the first); a deferred request, or a blinking picture in the list's dark phase,
+// draws nothing, invalidates the rectangle to be drawn later and says so.
+TEST_F(ImagePainter, LinesDeferredAndBlinkingPicturesWaitForTheirPaint) {
+    const std::string drawn = "image 77 10,20 30x20", later = "invalidate 10,20 30x20";
+    const struct {
+        const char* what;
+        int16_t lineIndex, line;
+        uint32_t flags;
+        bool blinks;
+        std::vector<std::string> calls;
+        int32_t result, later;
+    } cases[] = {
+        {"not in a no-wrap group", 0, 0, 0, false, {drawn}, 40, 0},
+        {"its group's first line, none named", 1, 0, 0, false, {drawn}, 40, 0},
+        {"the second line, none named", 2, 0, 0, false, {}, kPaintNothing, 0},
+        {"the second line, named", 2, 2, 0, false, {drawn}, 40, 0},
+        {"the first line, the second named", 1, 2, 0, false, {}, kPaintNothing, 0},
+        {"deferred", 0, 0, kImagePaintDeferred, false, {later}, kPaintNothing, 1},
+        {"blinking, the dark phase", 0, 0, kImagePaintBlinkDark, true, {later}, kPaintNothing, 1},
+        {"blinking, shown", 0, 0, 0, true, {drawn}, 40, 0},
+        {"not blinking, the dark phase", 0, 0, kImagePaintBlinkDark, false, {drawn}, 40, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Drawable* d = add(kKindImg, 10, 20, 30, 20);
+        GetImageData_(d)->context = 77;
+        GetImageData_(d)->lineIndex = c.lineIndex;
+        if (c.blinks) d->attr.flags |= kStyleBlink;
+        calls().clear();
+        int32_t wait = 0;
+        EXPECT_EQ(ImagePaint(list_, d, d->x, d->y, c.flags, 0, c.line, &wait), c.result);
+        EXPECT_EQ(calls(), c.calls);
+        EXPECT_EQ(wait, c.later);
+        GetImageData_(d)->context = 0;
+    }
+    // Without an output for it the request is only invalidated.
+    Drawable* d = add(kKindImg, 10, 20, 30, 20);
+    calls().clear();
+    EXPECT_EQ(ImagePaint(list_, d, d->x, d->y, kImagePaintDeferred, 0), kPaintNothing);
+    EXPECT_EQ(calls(), std::vector<std::string>{later});
+}
+
+// The drawing flags of a request, from the drawable's flags and the paint flags.
+TEST_F(ImagePainter, DrawingFlagsOfARequest) {
+    const struct {
+        uint32_t kind;
+        uint16_t drawableFlags;
+        uint32_t paintFlags, flags;
+    } cases[] = {
+        {kKindImg, 0, 0, 0},
+        {kKindImg, kDrawDisabled, 0, 0x1000000},
+        {kKindSubmit, 0, 0, 0x40},
+        {kKindButtonBox, kDrawDisabled, 0, 0x1000040},
+        {kKindImg, 0x100, 0, 0x4},
+        {kKindImg, 0, kPaintFocused, 0x8},
+        {kKindImg, 0x8, 0, 0x400000},
+        {kKindObject, 0, 0x100, 0x100000},
+        {kKindObject, 0, 0x80, 0x1000},
+        {kKindObject, 0, 0x8, 0x20},
+        {kKindImg, kDrawDisabled | 0x8, kPaintFocused | 0x80, 0x1401008},
+        {kKindImg, 0, kPaintPressed | kPaintSelected, 0}, // no drawing flag of their own here
+    };
+    for (const auto& c : cases) {
+        Drawable* d = add(c.kind, 0, 0, 10, 10);
+        d->flags = c.drawableFlags;
+        EXPECT_EQ(ImagePaintFlags(d, c.paintFlags), c.flags)
+            << c.kind << " " << c.drawableFlags << " " << c.paintFlags;
+    }
+    EXPECT_EQ(ImagePaintFlags(nullptr, kPaintFocused), 0u);
 }
 
 TEST_F(ImagePainter, TheMeasuringPassHiddenDrawablesAndOtherKindsDrawNothing) {

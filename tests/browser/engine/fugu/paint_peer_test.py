@@ -12,20 +12,15 @@ inked in its box, as wide as FreeType's reading of the body font makes its text 
 and each option of a multiple choice shows its check box before its text.
 
 usage: paint_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
-import functools
-import http.server
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
-import threading
 
+import peer_support
+from peer_support import H, check
 import text_metrics
 
 BROWSE = sys.argv[1]
-CONVERT = "/usr/bin/convert"
-W, H = 176, 208
 PAGE = ('<?xml version="1.0"?><!DOCTYPE html PUBLIC "-//W3C//DTD XHTML Basic 1.0//EN" '
         '"http://www.w3.org/TR/xhtml-basic/xhtml-basic10.dtd">'
         '<html xmlns="http://www.w3.org/1999/xhtml"><head><title>p</title>'
@@ -48,39 +43,16 @@ LISTS = ('<?xml version="1.0"?><!DOCTYPE html PUBLIC "-//W3C//DTD XHTML Basic 1.
 MARKERS = ["\u2022", "\u2022", "1."]
 DOT = 6  # the marker picture: a red square made by ImageMagick
 
-failures = []
-
-
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-
-
-def main():
-    if not os.path.exists(CONVERT):
-        print(f"FAIL: {CONVERT} missing (./handset setup installs it)")
-        return 1
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=False)
-    work = tempfile.mkdtemp()
-    try:
-        with open(os.path.join(work, "p.xhtml"), "w") as f:
-            f.write(PAGE)
-
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            extensions_map = {".xhtml": "application/xhtml+xml", ".png": "image/png", "": "text/plain"}
-
-            def log_message(self, *args):
-                pass
-
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=work))
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        base = f"http://127.0.0.1:{server.server_address[1]}/"
-        with open(os.path.join(work, "l.xhtml"), "w") as f:
-            f.write(LISTS)
-        subprocess.run(["convert", "-size", f"{DOT}x{DOT}", "xc:red", os.path.join(work, "dot.png")], check=True)
+def pages(work):
+    with open(os.path.join(work, "p.xhtml"), "w") as f:
+        f.write(PAGE)
+    with open(os.path.join(work, "l.xhtml"), "w") as f:
+        f.write(LISTS)
+    subprocess.run(["convert", "-size", f"{DOT}x{DOT}", "xc:red", os.path.join(work, "dot.png")], check=True)
+    with peer_support.serve(work) as base:
         got = shoot(base, "p.xhtml", work)
         if not got:
-            return report()
+            return
         boxes, view, px = got
 
         red = lambda p: p[0] > 200 and p[1] < 80 and p[2] < 80
@@ -151,53 +123,15 @@ def main():
                 beside = [t for t in texts if t[1] == box[1]]
                 check(len(beside) == 1 and beside[0][0] >= box[0] + box[2],
                       f"option at {box}: its text {beside} not after its check box")
-        server.shutdown()
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    return report()
 
 
 def shoot(base, name, work):
     """The page's boxes by kind, the page view and a pixel reader of its painted frame."""
-    script = os.path.join(work, "script")
-    with open(script, "w") as f:
-        f.write("frame shot\n")
-    shots = os.path.join(work, "shots-" + name)
-    os.mkdir(shots)
-    out = subprocess.run([BROWSE, "page", base + name, "--boxes", "--out", shots, "--keys", script],
-                         capture_output=True, text=True, timeout=120)
-    check(out.returncode == 0, f"{name}: browse exit {out.returncode}: {out.stderr.strip()[:300]}")
-    check("runtime error" not in out.stderr and "AddressSanitizer" not in out.stderr,
-          f"{name}: sanitizer: {out.stderr[:300]}")
-    boxes, view = {}, None
-    for line in out.stdout.splitlines():
-        f = line.split()
-        if f[:2] == ["T", "box"] and len(f) >= 8:
-            boxes.setdefault(int(f[3]), []).append(tuple(int(v) for v in f[4:8]))
-        elif f[:2] == ["T", "pageview"]:
-            view = tuple(int(v) for v in f[2:6])
-    shot = os.path.join(shots, "shot.png")
-    if not view or not os.path.exists(shot):
-        failures.append(f"{name}: page view {view}, {os.listdir(shots)}")
-        return None
-    rgb = subprocess.run([CONVERT, shot, "-depth", "8", "rgb:-"], capture_output=True).stdout
-    if len(rgb) != W * H * 3:
-        failures.append(f"{name}: {len(rgb)} bytes of RGB")
-        return None
-
-    def px(x, y):
-        x, y = x + view[0], y + view[1]
-        i = (y * W + x) * 3
-        return tuple(rgb[i:i + 3])
-    return boxes, view, px
+    return peer_support.shoot(BROWSE, base, name, work)
 
 
-def report():
-    for f in failures:
-        print("FAIL:", f)
-    if not failures:
-        print("ok")
-    return 1 if failures else 0
+def main():
+    return peer_support.run(pages)
 
 
 if __name__ == "__main__":

@@ -10,14 +10,14 @@ picture exactly where it was and every one below moved down by the growth of the
 box, which must now have the picture's size.
 
 usage: relayout_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
-import functools
-import http.server
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
-import threading
+
+import peer_support
+from peer_support import check, failures
 
 BROWSE = sys.argv[1]
 CONVERT = "/usr/bin/convert"
@@ -32,14 +32,6 @@ PAGE = """<?xml version="1.0"?>
 <p>third block</p><div>fourth <b>bold</b> block</div>
 </body></html>
 """
-
-failures = []
-
-
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-
 
 def layouts(out):
     """The boxes (index, kind, x, y, w, h, flags) printed before and after the T relayout line,
@@ -70,18 +62,10 @@ def main():
         with open(os.path.join(work, "page.html"), "w") as f:
             f.write(PAGE)
 
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            extensions_map = {".html": "application/xhtml+xml", ".png": "image/png"}
-
-            def log_message(self, *args):
-                pass
-
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=work))
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        url = f"http://127.0.0.1:{server.server_address[1]}/page.html"
-        out = subprocess.run([BROWSE, "page", url, "--boxes", "--late-images"], capture_output=True,
-                             text=True, timeout=120)
-        server.shutdown()
+        with peer_support.serve(work) as base:
+            url = base + "page.html"
+            out = subprocess.run([BROWSE, "page", url, "--boxes", "--late-images"], capture_output=True,
+                                 text=True, timeout=120)
         check(out.returncode == 0, f"browse page: exit {out.returncode}: {out.stderr.strip()}")
         check("AddressSanitizer" not in out.stderr and "runtime error" not in out.stderr,
               f"sanitizer: {out.stderr[:300]}")

@@ -10,7 +10,10 @@
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/fugu/reload_focused.h"
+#include "browser/engine/fugu/uiobject.h"
 #include "browser/engine/fugu/sizeobj.h"
+#include "browser/engine/fugu/layout_box.h"
+#include "browser/engine/fugu/span_close.h"
 #include "browser/engine/fugu/text_run.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/nq_service_internal.h"
@@ -240,6 +243,71 @@ TEST_F(Replaced, APictureLaidOutWithoutItsLoadStartsItAfterwards) {
         }
     }
     EXPECT_EQ(ImageStartLoad(nullptr, &doc_, ptr_word(window_)), 0);
+}
+
+// Pictures that come after the layout take their waiting boxes one by one: an arrived picture
+// replaces the loading icon and its box is invalidated when it is in view; bytes that are no
+// picture mark the box broken; a picture still on its way keeps the box loading and is asked
+// for again on the next refresh, one already attached is not.
+namespace refresh {
+std::vector<int32_t> invalidated;
+void item(DrawList*, int32_t index, int32_t, int32_t invalidateOnly) {
+    if (invalidateOnly) invalidated.push_back(index);
+}
+const DrawListPainter kRecorder{item, nullptr, nullptr, nullptr, nullptr, nullptr};
+} // namespace refresh
+
+TEST_F(Replaced, PicturesArrivingLaterTakeTheirWaitingBoxes) {
+    auto b = page_of("<img src=\"late.png\" alt=\"l\"/><br/><img src=\"bad.png\" alt=\"b\"/><br/>"
+                     "<img src=\"later.png\" alt=\"m\"/><br/><img src=\"away.png\" alt=\"w\"/>",
+                     kKindImg);
+    ASSERT_EQ(b.size(), 4u);
+    std::vector<int32_t> at; // the list index of each picture box
+    for (int32_t i = 0; i < list_->count; i++) {
+        Drawable* d = DrawListLockItem(list_, i);
+        DrawListUnlockItem(list_, i);
+        if (d->type == kKindImg) at.push_back(i);
+    }
+    for (size_t n = 0; n < 4; n++) {
+        ASSERT_TRUE(item(kKindImg, n)->flags & kDrawLoading) << n;
+        ASSERT_EQ(GetImageData_(item(kKindImg, n))->iconKind, 13) << n;
+    }
+    // The view shows the first two boxes only.
+    list_->scrollY = 0;
+    list_->height = item(kKindImg, 2)->y;
+    serve("late.png", png(40, 20));
+    serve("bad.png", "no picture in these bytes");
+    serve("later.png", png(30, 10));
+    asked().clear();
+    refresh::invalidated.clear();
+    DrawListSetPainter(&refresh::kRecorder);
+    EXPECT_EQ(DrawListRefreshImages(list_, &doc_, ptr_word(window_)), 0) << "memory not low";
+    EXPECT_EQ(refresh::invalidated, (std::vector<int32_t>{at[0], at[1]})) << "in view only";
+    const struct {
+        bool decoded, loading, broken;
+        uint8_t icon;
+    } expect[] = {{true, false, false, 0},
+                  {false, false, true, 18},
+                  {true, false, false, 0},
+                  {false, true, false, 13}};
+    for (size_t n = 0; n < 4; n++) {
+        Drawable* d = item(kKindImg, n);
+        ImagePart* ip = GetImageData_(d);
+        EXPECT_EQ(ip->context != 0, expect[n].decoded) << n;
+        EXPECT_EQ((d->flags & kDrawLoading) != 0, expect[n].loading) << n;
+        EXPECT_EQ((d->flags & kDrawSuppressed) != 0, expect[n].broken) << n;
+        EXPECT_EQ(ip->iconKind, expect[n].icon) << n;
+    }
+    // The last one comes: only it is asked for and attached.
+    serve("away.png", png(8, 8));
+    asked().clear();
+    refresh::invalidated.clear();
+    EXPECT_EQ(DrawListRefreshImages(list_, &doc_, ptr_word(window_)), 0);
+    EXPECT_EQ(asked(), std::vector<std::string>{"http://h/d/away.png"});
+    EXPECT_NE(GetImageData_(item(kKindImg, 3))->context, 0u);
+    EXPECT_TRUE(refresh::invalidated.empty()) << "out of view";
+    DrawListSetPainter(nullptr);
+    EXPECT_EQ(DrawListRefreshImages(nullptr, &doc_, ptr_word(window_)), 0);
 }
 
 // A reflow sizes the same box again: the picture, its decoded instance and the label are
@@ -834,6 +902,9 @@ TEST_F(Replaced, AccessKeyTargets) {
          {0, 0, 0, 0, 0, 0, 100, 0, 0, 0, 0, 0}},
         {"<a accesskey=\"4\" href=\"http://h/\">a</a><input id=\"f\" name=\"x\"/>",
          {0, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0}},
+        // Two links claiming one key: the first keeps it, the second gets none.
+        {"<a accesskey=\"4\" href=\"http://h/a\">a</a><a accesskey=\"4\" href=\"http://h/b\">b</a>",
+         {0, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0}},
         // More keys than slots, twice the same: the first binding wins, nothing beyond.
         {"<a accesskey=\"0 1 2 3 4 5 6 7 8 9 * # 0 1 2 3 4 5 6 7 8 9 * #\" "
          "href=\"http://h/\">a</a>",
@@ -1019,3 +1090,94 @@ TEST_F(Replaced, ReloadingTheFocusedPictureFetchesItAgain) {
         EXPECT_EQ(std::count(asked().begin(), asked().end(), "http://h/d/b.gif"), 0);
     }
 }
+
+namespace {
+
+// An inline box over several rows beside a float: each row it fills ends at the float beside
+// that row (a right float: its left side; a left float: the row starts at its right side), the
+// rows below the float run to the line's edge, and no row covers the float.
+TEST_F(Replaced, AnInlineBoxsRowsStopAtTheFloatsBesideThem) {
+    serve("t.png", png(30, 50));
+    std::string words = "bb";
+    for (int i = 0; i < 40; i++) words += " bb";
+    for (const char* side : {"right", "left"}) {
+        SCOPED_TRACE(side);
+        ShowSetStyleSheetsChanged(1);
+        LayoutRequest r{};
+        r.window = ptr_word(window_);
+        ASSERT_EQ(lay_out("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><style>span { "
+                          "background-color: #f00 }</style></head><body><p><img src=\"t.png\" style=\"float:" +
+                              std::string(side) + "\"/>aa <span>" + words + "</span> zz</p></body></html>",
+                          1, 176, &r),
+                  1);
+        Drawable* img = item(kKindImg);
+        Drawable* span = item(kKindSpan);
+        ASSERT_TRUE(img && span);
+        ASSERT_EQ(img->height, 50);
+        const int32_t fx = img->x, fr = img->x + img->width, fb = img->y + img->height;
+        const ElementBox::SpanRows rows = DrawableBox(span)->span;
+        ASSERT_TRUE(rows.continued);
+        ASSERT_GT(rows.lastTop, fb) << "the box goes on below the float";
+        SpanRect rects[kSpanMaxRows];
+        const int32_t n = SpanRowRectsBesideFloats(list_, span, rects, kSpanMaxRows);
+        ASSERT_GE(n, 3);
+        int32_t beside = 0, below = 0, covered = 0;
+        for (int32_t k = 0; k < n; k++) {
+            const SpanRect& q = rects[k];
+            covered += q.h;
+            const bool besideFloat = q.y < fb;
+            EXPECT_TRUE(q.y + q.h <= fb || q.y >= fb) << "a rectangle crosses the float's bottom";
+            if (besideFloat) {
+                beside++;
+                EXPECT_TRUE(q.x >= fr || q.x + q.w <= fx) << "row " << q.y << " covers the float";
+                if (!strcmp(side, "right") && k + 1 < n) {
+                    EXPECT_EQ(q.x + q.w, fx) << "ends at the float";
+                }
+                if (!strcmp(side, "left") && k > 0) {
+                    EXPECT_EQ(q.x, fr) << "starts at the float";
+                }
+            } else if (k + 1 < n) {
+                below++;
+                EXPECT_EQ(q.x, rows.lineLeft) << "row " << q.y;
+                EXPECT_EQ(q.x + q.w, rows.lineRight) << "row " << q.y;
+            }
+        }
+        EXPECT_GT(beside, 0);
+        EXPECT_GT(below, 0);
+        EXPECT_EQ(covered, rows.endY - span->y) << "every row of the box, once";
+        release();
+    }
+}
+
+} // namespace
+namespace {
+
+// A float taller than what follows it reaches the page's end: the page is as tall as its lowest
+// float, so all of the picture can be scrolled into the view; a page longer than its floats
+// keeps its own height.
+TEST_F(Replaced, APageReachesDownToItsLowestFloat) {
+    serve("t.png", png(30, 300));
+    const struct {
+        const char* body;
+        bool floatEnds; // the float's bottom is the page's end
+    } cases[] = {
+        {"<p><img src=\"t.png\" style=\"float:left\"/>ab</p>", true},
+        {"<p>x</p><p><img src=\"t.png\" style=\"float:right\"/>ab</p><p>after</p>", true},
+        {"<p><img src=\"t.png\" style=\"float:left\"/>ab</p><div style=\"height: 400px\">x</div>", false},
+        {"<p><img src=\"t.png\"/>ab</p>", false}, // not floating: the line holds it
+    };
+    for (const auto& c : cases) {
+        page_of(c.body, kKindImg);
+        Drawable* img = item(kKindImg);
+        ASSERT_TRUE(img) << c.body;
+        const int32_t bottom = img->y + img->height;
+        if (c.floatEnds)
+            EXPECT_EQ(list_->pageHeight, bottom) << c.body;
+        else
+            EXPECT_GT(list_->pageHeight, bottom) << c.body;
+        EXPECT_EQ(DrawListFloatsBottom(list_), img->placement >= 3 ? bottom : 0) << c.body;
+        release();
+    }
+}
+
+} // namespace

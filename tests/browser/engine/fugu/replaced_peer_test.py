@@ -16,19 +16,17 @@ two to "2" (two of them naming inputs by id), read by browse deck --boxes, print
 slot order, "2" for its first binding.
 
 usage: replaced_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
-import functools
-import http.server
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 
+import peer_support
+from peer_support import KANNEL, check, failures
 import text_metrics
 
 BROWSE = sys.argv[1]
-KANNEL = "/usr/lib/kannel/test/wml_tester"
 CONVERT = "/usr/bin/convert"
 IDENTIFY = "/usr/bin/identify"
 VIEW, LINE = 176, text_metrics.line()
@@ -59,13 +57,7 @@ KEYS_DECK = """<?xml version="1.0"?>
 <input name="a" id="n1"/><input name="b" id="n2"/></p></card></wml>
 """
 
-failures = []
 asked = []
-
-
-def check(cond, what):
-    if not cond:
-        failures.append(what)
 
 
 def run_browse(args):
@@ -92,12 +84,11 @@ def near(p, c, tol=40):
 
 def read_frame(path, width, height):
     """A pixel reader of a frame written by browse --out (RGB through ImageMagick), or None."""
-    out = subprocess.run([CONVERT, path, "-depth", "8", "rgb:-"], capture_output=True)
-    data = out.stdout
-    if out.returncode != 0 or len(data) != width * height * 3:
-        failures.append(f"{path}: {len(data)} bytes of RGB, want {width * height * 3}")
+    data = peer_support.read_rgb(path, width, height)
+    if data is None:
+        failures.append(f"{path}: not read back as {width} x {height} RGB")
         return None
-    return lambda x, y: tuple(data[(y * width + x) * 3:(y * width + x) * 3 + 3])
+    return peer_support.pixel_reader(data, width=width)
 
 
 def share(px, box, colour, width, height):
@@ -197,51 +188,36 @@ def main():
             f.write(data[: len(data) // 2])  # the header and part of the data; no end
         with open(os.path.join(work, "deck.wml"), "w") as f:
             f.write(DECK)
-        subprocess.run([KANNEL, "-b", "-f", os.path.join(work, "kannel.wmlc"), os.path.join(work, "deck.wml")],
-                       check=True, capture_output=True)
+        peer_support.compile_deck(os.path.join(work, "deck.wml"), os.path.join(work, "kannel.wmlc"))
         subprocess.run(["xml2wbxml", "-o", os.path.join(work, "libwbxml.wmlc"), os.path.join(work, "deck.wml")],
                        check=True, capture_output=True)
         with open(os.path.join(work, "keys.wml"), "w") as f:
             f.write(KEYS_DECK)
 
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            extensions_map = {".wmlc": "application/vnd.wap.wmlc", ".wml": "text/vnd.wap.wml",
-                              ".png": "image/png", ".gif": "image/gif", ".jpg": "image/jpeg", "": "text/plain"}
-
-            def do_GET(self):
-                asked.append(self.path)
-                super().do_GET()
-
-            def log_message(self, *args):
-                pass
-
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=work))
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        base = f"http://127.0.0.1:{server.server_address[1]}/"
-        want = expected(work)
-        for peer in ("kannel", "libwbxml"):
-            boxes, images, _ = run_browse(["page", base + peer + ".wmlc", "--boxes"])
-            got = pictures(boxes, images)
-            check(got == want, f"{peer}: picture boxes {got}, want {want}")
-        shots = os.path.join(work, "shots")
-        os.mkdir(shots)
-        frame_colours(base, shots)
-        # The images setting: nothing but the deck is asked for.
-        asked.clear()
-        boxes, images, _ = run_browse(["page", base + "kannel.wmlc", "--boxes", "--set", "browser:disable.images=1"])
-        check(asked == ["/kannel.wmlc"], f"disable.images: the server was asked for {asked}")
-        icons = [p[2] for p in pictures(boxes, images)]
-        check(icons == [13] * 6, f"disable.images: placeholders {icons}")
-        # Access keys through the deck: slot order, the first binding of "2".
-        boxes, _, keys = run_browse(["deck", base + "keys.wml", "--boxes"])
-        inputs = [b[0] for b in boxes if b[1] == 30]
-        links = [b[0] for b in boxes if b[1] == 23 and b[6] & 2]
-        if len(inputs) == 2 and len(links) == 4:
-            check(keys == [("1", inputs[0]), ("2", inputs[1]), ("*", links[1])],
-                  f"access keys {keys}, inputs {inputs}, links {links}")
-        else:
-            failures.append(f"keys page: boxes {boxes}")
-        server.shutdown()
+        with peer_support.serve(work, paths=asked) as base:
+            want = expected(work)
+            for peer in ("kannel", "libwbxml"):
+                boxes, images, _ = run_browse(["page", base + peer + ".wmlc", "--boxes"])
+                got = pictures(boxes, images)
+                check(got == want, f"{peer}: picture boxes {got}, want {want}")
+            shots = os.path.join(work, "shots")
+            os.mkdir(shots)
+            frame_colours(base, shots)
+            # The images setting: nothing but the deck is asked for.
+            asked.clear()
+            boxes, images, _ = run_browse(["page", base + "kannel.wmlc", "--boxes", "--set", "browser:disable.images=1"])
+            check(asked == ["/kannel.wmlc"], f"disable.images: the server was asked for {asked}")
+            icons = [p[2] for p in pictures(boxes, images)]
+            check(icons == [13] * 6, f"disable.images: placeholders {icons}")
+            # Access keys through the deck: slot order, the first binding of "2".
+            boxes, _, keys = run_browse(["deck", base + "keys.wml", "--boxes"])
+            inputs = [b[0] for b in boxes if b[1] == 30]
+            links = [b[0] for b in boxes if b[1] == 23 and b[6] & 2]
+            if len(inputs) == 2 and len(links) == 4:
+                check(keys == [("1", inputs[0]), ("2", inputs[1]), ("*", links[1])],
+                      f"access keys {keys}, inputs {inputs}, links {links}")
+            else:
+                failures.append(f"keys page: boxes {boxes}")
     finally:
         shutil.rmtree(work)
     for f in failures:

@@ -13,15 +13,14 @@ The page's two pictures and its object (PNG files made by ImageMagick) are each 
 the window's resource list ("T resource URL SIZE FLAG") with the size of the file served.
 
 usage: styled_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
-import functools
-import http.server
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 
+import peer_support
+from peer_support import check, failures
 import text_metrics
 
 BROWSE = sys.argv[1]
@@ -71,14 +70,6 @@ p.e { font-size: 20px; color: #123456 }
 span.f { font-size: 0.5em; color: #234567 }
 """
 
-failures = []
-
-
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-
-
 def layout(url):
     out = subprocess.run([BROWSE, "page", url, "--boxes"], capture_output=True, text=True, timeout=120)
     check(out.returncode == 0, f"browse page {url}: exit {out.returncode}: {out.stderr.strip()[:300]}")
@@ -111,60 +102,50 @@ def main():
             subprocess.run(["convert", "-size", size, "xc:" + colour, os.path.join(work, "pic", name + ".png")],
                            check=True)
 
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            extensions_map = {".xhtml": "application/xhtml+xml", ".css": "text/css", ".png": "image/png",
-                              "": "text/plain"}
-
-            def log_message(self, *args):
-                pass
-
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=work))
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        base = f"http://127.0.0.1:{server.server_address[1]}/"
-        boxes, colours, backgrounds, resources = layout(base + "page.xhtml")
-        order = sorted(boxes)
-        bgs = [i for i in order if boxes[i][0] == 4]
-        check(len(bgs) >= len(BOXES), f"background boxes {bgs} of {boxes}")
-        for n, (cls, text, width, bg, border, bw, pad, colour, bold) in enumerate(BOXES):
-            if n >= len(bgs):
-                break
-            b = bgs[n]
-            _, x, y, w, h = boxes[b]
-            check(w == width, f"{cls}: box width {w}, the sheet gives {width}")
-            check(backgrounds[b][0] == bg, f"{cls}: background {backgrounds[b][0]:06X}, the sheet gives {bg:06X}")
-            if border is not None:
-                check(backgrounds[b][1:] == (border, bw), f"{cls}: border {backgrounds[b][1:]}, the sheet gives {border:06X} {bw}")
-            texts = [i for i in order if i > b and boxes[i][0] == 23 and y <= boxes[i][2] < y + h]
-            check(len(texts) == 1, f"{cls}: text boxes {texts}")
-            if not texts:
-                continue
-            t = boxes[texts[0]]
-            check((t[1], t[2]) == (x + bw + pad, y + bw + pad), f"{cls}: text at {t[1:3]}, inside {bw} + {pad} of {boxes[b]}")
-            check(colours.get(texts[0]) == colour, f"{cls}: text colour {colours.get(texts[0])}")
-            check(t[3] == text_metrics.width(text, bold=bold), f"{cls}: {text!r} {t[3]} wide, the font gives {text_metrics.width(text, bold=bold)}")
-            check(t[4] == text_metrics.line(), f"{cls}: text height {t[4]}, a line of the font is {text_metrics.line()}")
-        # The bold paragraph: no background of its own, its text in the sheet's colour and bold width.
-        bold = [i for i in order if boxes[i][0] == 23 and colours.get(i) == 0x112233]
-        check(len(bold) == 1, f"bold paragraph texts {bold}")
-        if bold:
-            want = text_metrics.width("Bold words", bold=True)
-            check(boxes[bold[0]][3] == want, f"bold text {boxes[bold[0]][3]} wide, the font gives {want}")
-            check(want != text_metrics.width("Bold words"), "the bold face measures like the plain one")
-        # Font elements: each text as wide and its line as tall as FreeType's face at that size.
-        for colour, text, size, family, *heavy in FONTS:
-            bold = bool(heavy and heavy[0])
-            found = [i for i in order if boxes[i][0] == 23 and colours.get(i) == colour]
-            check(len(found) == 1, f"{text}: text boxes {found}")
-            if found:
-                _, _, _, w, h = boxes[found[0]]
-                want = (text_metrics.width(text, size=size, bold=bold, family=family),
-                        text_metrics.line(size=size, bold=bold, family=family))
-                check((w, h) == want, f"{text}: {w} x {h}, {family} at {size} px gives {want[0]} x {want[1]}")
-        # The resource list: each picture and the object once, with the size of the file served.
-        want = [(base + "pic/" + n + ".png", os.path.getsize(os.path.join(work, "pic", n + ".png")), 1)
-                for n in ("one", "two", "obj")]
-        check(resources == want, f"resources {resources}, expected {want}")
-        server.shutdown()
+        with peer_support.serve(work) as base:
+            boxes, colours, backgrounds, resources = layout(base + "page.xhtml")
+            order = sorted(boxes)
+            bgs = [i for i in order if boxes[i][0] == 4]
+            check(len(bgs) >= len(BOXES), f"background boxes {bgs} of {boxes}")
+            for n, (cls, text, width, bg, border, bw, pad, colour, bold) in enumerate(BOXES):
+                if n >= len(bgs):
+                    break
+                b = bgs[n]
+                _, x, y, w, h = boxes[b]
+                check(w == width, f"{cls}: box width {w}, the sheet gives {width}")
+                check(backgrounds[b][0] == bg, f"{cls}: background {backgrounds[b][0]:06X}, the sheet gives {bg:06X}")
+                if border is not None:
+                    check(backgrounds[b][1:] == (border, bw), f"{cls}: border {backgrounds[b][1:]}, the sheet gives {border:06X} {bw}")
+                texts = [i for i in order if i > b and boxes[i][0] == 23 and y <= boxes[i][2] < y + h]
+                check(len(texts) == 1, f"{cls}: text boxes {texts}")
+                if not texts:
+                    continue
+                t = boxes[texts[0]]
+                check((t[1], t[2]) == (x + bw + pad, y + bw + pad), f"{cls}: text at {t[1:3]}, inside {bw} + {pad} of {boxes[b]}")
+                check(colours.get(texts[0]) == colour, f"{cls}: text colour {colours.get(texts[0])}")
+                check(t[3] == text_metrics.width(text, bold=bold), f"{cls}: {text!r} {t[3]} wide, the font gives {text_metrics.width(text, bold=bold)}")
+                check(t[4] == text_metrics.line(), f"{cls}: text height {t[4]}, a line of the font is {text_metrics.line()}")
+            # The bold paragraph: no background of its own, its text in the sheet's colour and bold width.
+            bold = [i for i in order if boxes[i][0] == 23 and colours.get(i) == 0x112233]
+            check(len(bold) == 1, f"bold paragraph texts {bold}")
+            if bold:
+                want = text_metrics.width("Bold words", bold=True)
+                check(boxes[bold[0]][3] == want, f"bold text {boxes[bold[0]][3]} wide, the font gives {want}")
+                check(want != text_metrics.width("Bold words"), "the bold face measures like the plain one")
+            # Font elements: each text as wide and its line as tall as FreeType's face at that size.
+            for colour, text, size, family, *heavy in FONTS:
+                bold = bool(heavy and heavy[0])
+                found = [i for i in order if boxes[i][0] == 23 and colours.get(i) == colour]
+                check(len(found) == 1, f"{text}: text boxes {found}")
+                if found:
+                    _, _, _, w, h = boxes[found[0]]
+                    want = (text_metrics.width(text, size=size, bold=bold, family=family),
+                            text_metrics.line(size=size, bold=bold, family=family))
+                    check((w, h) == want, f"{text}: {w} x {h}, {family} at {size} px gives {want[0]} x {want[1]}")
+            # The resource list: each picture and the object once, with the size of the file served.
+            want = [(base + "pic/" + n + ".png", os.path.getsize(os.path.join(work, "pic", n + ".png")), 1)
+                    for n in ("one", "two", "obj")]
+            check(resources == want, f"resources {resources}, expected {want}")
     finally:
         shutil.rmtree(work)
     for f in failures:

@@ -1,6 +1,8 @@
 // Grid tables laid out on the framework core: one table of cases, each a small page with the
 // tables tried (nesting level, columns, rows, result) and where its cells land; the limits of
 // the grid under a bounded engine budget.
+#include <algorithm>
+#include <climits>
 #include <functional>
 
 #include "browser/engine/fugu/layout_box.h"
@@ -298,6 +300,30 @@ TEST_F(Table, HugeSpansAndAnExhaustedBudget) {
 }
 
 } // namespace
+
+// A column is as wide as its cell's text measured on one line: blanks collapsed to one, none
+// at the line's start, a blank at the end kept (each cell's frame exceeds that width by the same
+// padding and border).
+TEST_F(Table, ColumnsTakeTheWidthOfTheirTextWithBlanksCollapsed) {
+    const struct {
+        const char* markup;
+        const char* measured;
+    } cells[] = {{"e", "e"},
+                 {"  a   b ", "a b "},
+                 {"x\ty", "x y"},
+                 {"   ", ""},
+                 {"wide words", "wide words"}};
+    std::string row;
+    for (const auto& c : cells)
+        row += std::string("<td>") + c.markup + "</td>";
+    ASSERT_EQ(lay_out(page("<table border=\"1\"><tr>" + row + "</tr></table>")), 1);
+    std::vector<Box> f = frames(); // the table, then the cells
+    ASSERT_EQ(f.size(), 1 + std::size(cells));
+    const int32_t overhead = f[1].w - text_w("e");
+    EXPECT_GT(overhead, 0);
+    for (size_t c = 1; c < std::size(cells); c++)
+        EXPECT_EQ(f[c + 1].w - overhead, text_w(cells[c].measured)) << cells[c].markup;
+}
 
 // The frames of a grid table carry the table's border defaults: the border width (keywords
 // too) on the table, one pixel on each cell, the border colour or else light top and left and

@@ -11,19 +11,17 @@ link each comes region by region: at most 20 "T region" lines, the regions conti
 key script whose "down" is served between two regions moves the focus before the last region.
 
 usage: table_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
-import functools
-import http.server
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 
+import peer_support
+from peer_support import KANNEL, check, failures
 import text_metrics
 
 BROWSE = sys.argv[1]
-KANNEL = "/usr/lib/kannel/test/wml_tester"
 SPACING = PADDING = 1  # the defaults
 VIEW = 176
 
@@ -102,14 +100,6 @@ WML = """<?xml version="1.0"?>
 
 LONG = "<html><body>" + "".join(f'<p>paragraph {i} <a href="/l{i}">link {i}</a></p>' for i in range(60)) + \
     "</body></html>"
-
-failures = []
-
-
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-
 
 def browse(url, *extra):
     out = subprocess.run([BROWSE, "page", url, "--boxes", *extra], capture_output=True, text=True, timeout=120)
@@ -190,22 +180,12 @@ def main():
             f.write(LONG)
         with open(os.path.join(work, "lcr.wml"), "w") as f:
             f.write(WML)
-        subprocess.run([KANNEL, "-b", "-f", os.path.join(work, "lcr.wmlc"), os.path.join(work, "lcr.wml")],
-                       check=True, capture_output=True)
+        peer_support.compile_deck(os.path.join(work, "lcr.wml"), os.path.join(work, "lcr.wmlc"))
 
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            extensions_map = {".wmlc": "application/vnd.wap.wmlc", ".xhtml": "application/xhtml+xml", "": "text/plain"}
-
-            def log_message(self, *args):
-                pass
-
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=work))
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        base = f"http://127.0.0.1:{server.server_address[1]}/"
-        check_grid(base)
-        check_wml(base)
-        check_long(base)
-        server.shutdown()
+        with peer_support.serve(work) as base:
+            check_grid(base)
+            check_wml(base)
+            check_long(base)
     finally:
         shutil.rmtree(work)
     for f in failures:

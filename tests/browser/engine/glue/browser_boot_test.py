@@ -12,13 +12,14 @@ drawn again, the state back at "started no", and the left soft key starts the br
 With --fetch (run in a network namespace of the test's own, under unshare -rn) the URL is a WML
 deck that Python's http.server serves on the host's side of the USB Ethernet link, reached over
 the factory connection settings' direct access point: the server's log must show the request,
-the state must name the deck as the page, the LCD must show the card's text as the host build
-draws the same deck on the application's road (`browse deck URL --app --out`: the same text rows
-below the title bar, pixel for pixel) and the save must answer its snap://N/?URL. Then the
-server stops: a URL of the stopped server leaves the deck (its error page), and opening the
-saved page's snap://N/?URL shows the deck's text again as the host drawing has it, the page
-coming from the handset's cache alone (the server asked for nothing but the other URL after
-the save).
+the state must name the deck as the page, the LCD must show the card's text and its
+picture (a blue PNG the server gives, written by Python's zlib) as the host build draws the same
+deck on the application's road (`browse deck URL --app --out`: the same rows below the title
+bar, pixel for pixel, the picture's box where the host has it) and the save must answer its
+snap://N/?URL. Then the server stops: a URL of the stopped server leaves the deck (its error
+page), and opening the saved page's snap://N/?URL shows the deck's text and picture again as
+the host drawing has them, the page and its picture coming from the handset's cache alone (the
+server asked for nothing but the other URL after the save).
 """
 import http.server
 import os
@@ -26,8 +27,10 @@ import re
 import subprocess
 import sys
 import tempfile
+import struct
 import threading
 import time
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "support"))
@@ -47,7 +50,21 @@ BAR = bytes((0, 0, 132))  # the idle screen's top bar
 DECK = (b'<?xml version="1.0"?>\n'
         b'<!DOCTYPE wml PUBLIC "-//WAPFORUM//DTD WML 1.1//EN" '
         b'"http://www.wapforum.org/DTD/wml_1.1.xml">\n'
-        b'<wml><card id="main" title="Peer"><p>Hello from the host</p></card></wml>\n')
+        b'<wml><card id="main" title="Peer"><p>Hello from the host</p>'
+        b'<p><img src="pic.png" alt="pic" width="20" height="12"/></p></card></wml>\n')
+BLUE = bytes((0, 0, 255))
+
+
+def png(width, height, rgb):
+    """A PNG of one colour."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    raw = b"".join(b"\0" + rgb * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+PICTURE = png(20, 12, BLUE)
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -61,7 +78,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         Handler.asked.append(self.path)
         body, kind, status = DECK, "text/vnd.wap.wml", 200
-        if self.path != "/deck.wml":
+        if self.path == "/pic.png":
+            body, kind = PICTURE, "image/png"
+        elif self.path != "/deck.wml":
             body, kind, status = b"not here", "text/plain", 404
         if Handler.stopped:
             body, kind, status = b"stopped", "text/plain", 503
@@ -95,9 +114,19 @@ def host_drawing(url, transcript):
         os.rmdir(work)
 
 
+def picture_box(shot, top, bottom):
+    """The box (left, top, right, bottom) of the picture's blue pixels between the rows, or None."""
+    width, rows = shot[0], shot[2]
+    spots = [(x, y) for y in range(top, bottom) for x in range(width) if rows[y][3 * x:3 * x + 3] == BLUE]
+    if not spots:
+        return None
+    xs, ys = [x for x, _ in spots], [y for _, y in spots]
+    return min(xs), min(ys), max(xs) + 1, max(ys) + 1
+
+
 def text_failure(shot, want):
-    """None when the LCD shows the card's text rows as the host drawing has them, else what
-    differs. The title bar takes the first 16 rows, the soft-key bar the last 16; the handset's
+    """None when the LCD shows the card's text rows and picture as the host drawing has them,
+    else what differs. The title bar takes the first 16 rows, the soft-key bar the last 16; the handset's
     page area may be taller than the host's, so the rows are compared down to the shorter one's
     soft-key bar."""
     if shot[0] != want[0]:
@@ -110,6 +139,11 @@ def text_failure(shot, want):
         return f"text rows: LCD {got}, host drawing {need}"
     if any(shot[2][y] != want[2][y] for y in got):
         return "the card's text on the LCD differs from the host drawing's"
+    box, wanted = picture_box(shot, 16, height - 16), picture_box(want, 16, height - 16)
+    if wanted is None or (wanted[2] - wanted[0], wanted[3] - wanted[1]) != (20, 12):
+        return f"the host drawing shows no 20x12 picture: {wanted}"
+    if box != wanted:
+        return f"the picture on the LCD at {box}, in the host drawing at {wanted}"
     return None
 
 

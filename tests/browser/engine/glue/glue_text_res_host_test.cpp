@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
+#include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/browser/tasks/tasks.h"
 #include "browser/engine/glue/tv_icons.h"
+#include "browser/engine/glue/tv_resource_provider.h"
 #include "browser/engine/uitext/uitext_glue.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "tests/browser/suite_fixture.h"
@@ -152,6 +156,69 @@ TEST_F(EngineResources, IconsLoadWithTheirRealSize) {
     GlueMemRelease(b);
     for (int32_t number : {0, 176, 499, 562, -3})
         EXPECT_EQ(TVIconLoad(number), nullptr) << number;
+}
+
+// The engine's table offered as the suite's resources: a text from 5120 on is found by its id
+// with its size, type and bytes; a range is read only while it lies inside; ids below 5120 and
+// missing ones give the empty handle; the set is not enumerated.
+TEST_F(EngineResources, TheLegacyTextsAreASetOfTheSuitesResources) {
+    NavSelectResources(); // the engine's table of the suite's language, as the engine's start
+    int32_t tableSize = 0;
+    const uint8_t* table = BrowserFindResource(5140, &tableSize); // the table the set reads
+    ASSERT_NE(table, nullptr);
+    NqResources* set = TVBrowserResourcesNew();
+    ASSERT_NE(set, nullptr);
+    const char* expected = TVGetResource(5140);
+    ASSERT_TRUE(expected && expected[0]);
+    const int32_t size = int32_t(strlen(expected)) + 1;
+    NqResHandle h = set->getHandle(5140);
+    EXPECT_EQ(h.fEntry, 5140u);
+    EXPECT_EQ(h.fAux, 0u);
+    EXPECT_EQ(set->getResourceSize(h), size);
+    NqString type;
+    set->getResourceType(h, &type);
+    EXPECT_STREQ(type.text(), "NqBrResTypeText");
+    std::string whole(size_t(size), '?');
+    ASSERT_TRUE(set->read(h, whole.data()));
+    EXPECT_STREQ(whole.c_str(), expected);
+    EXPECT_EQ(tableSize, size);
+    EXPECT_EQ(set->lock(h), static_cast<const void*>(table));
+    set->unlock(h);
+    const struct {
+        uint32_t offset, length;
+        bool read;
+    } kRanges[] = {{0, uint32_t(size), true}, {1, uint32_t(size) - 1, true}, {1, uint32_t(size), false},
+                   {uint32_t(size), 0, true}, {uint32_t(size), 1, false}, {0xFFFFFFFFu, 2, false}};
+    for (const auto& r : kRanges) {
+        char part[64];
+        memset(part, '#', sizeof part);
+        EXPECT_EQ(set->readBytes(h, r.offset, r.length, part), r.read) << r.offset << "+" << r.length;
+        if (r.read)
+            EXPECT_EQ(memcmp(part, expected + r.offset, r.length), 0) << r.offset;
+        else
+            EXPECT_EQ(part[0], '#') << "nothing copied for " << r.offset << "+" << r.length;
+    }
+    // A built-in deck is in the same table.
+    EXPECT_GT(set->getResourceSize(set->getHandle(20483)), 0);
+    for (uint32_t id : {5119u, 100u, 0u, 65000u}) {
+        NqResHandle none = set->getHandle(id);
+        EXPECT_TRUE(none.isEmpty()) << id;
+        EXPECT_EQ(set->getResourceSize(none), 0) << id;
+        set->getResourceType(none, &type);
+        EXPECT_STREQ(type.text(), "") << id;
+        char b[4] = "ab";
+        EXPECT_FALSE(set->read(none, b)) << id;
+    }
+    EXPECT_EQ(set->getCount(), 0);
+    EXPECT_TRUE(set->getHandleAt(0).isEmpty());
+    EXPECT_TRUE(set->getHandleByType("NqBrResTypeText", 0).isEmpty());
+    for (int32_t group : {0, 1, 2}) {
+        set->getTypeName(group, &type);
+        EXPECT_STREQ(type.text(), group == 0   ? "NqBrResTypeIcon"
+                                  : group == 1 ? "NqBrResTypeText"
+                                               : "NqBrResTypeUnknown");
+    }
+    set->Release();
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/fugu/text_run.h"
+#include "browser/engine/fugu/uiobject.h"
 #include "browser/engine/glue/tv_draw.h"
 #include "browser/engine/glue/tv_icons.h"
 #include "browser/engine/glue/tv_page_view.h"
@@ -596,6 +597,56 @@ TEST_F(Painter, PageViewDrawsTheCardWithItsCanvas) {
     EXPECT_EQ(TVDrawPageView(), nullptr); // gone with the view
 }
 
+// The engine's splash request covers the page view with the splash picture and hides the
+// soft-key bar; the card is not drawn under it. The next request takes it away again, and
+// "browser:splashdisable" keeps the page as it is.
+TEST_F(Painter, TheSplashCoversThePageUntilItIsToggledAgain) {
+    TVDrawSetPageView(nullptr, nullptr);
+    NqConfigAdminStart();
+    launch();
+    NqApplication::setTitleVisible(app_, false);
+    auto* view = new TVPageView;
+    Card card;
+    view->setCardDrawer(draw_card, &card);
+    view->setSize(100 << 16, 80 << 16);
+    app_->addChild(view, -1);
+    view->Release();
+    uidemo::harness_run(10);
+    const uint16_t* px = uidemo::harness_pixels();
+    int32_t ox = (view->getX() >> 16), oy = (view->getY() >> 16);
+    ASSERT_EQ(px[(oy + 8) * 176 + ox + 10], c565(0xFF0000)); // the card's box
+    ASSERT_TRUE(app_->isSoftKeyBarVisible());
+
+    TVShowSplash(0, nullptr);
+    ASSERT_TRUE(view->splashShown());
+    EXPECT_FALSE(app_->isSoftKeyBarVisible());
+    int32_t before = card.draws;
+    uidemo::harness_run(10);
+    EXPECT_EQ(card.draws, before);  // nothing of the card drawn under the splash
+    view->onDraw(&surface_.canvas); // not even when the view itself is asked to draw
+    EXPECT_EQ(card.draws, before);
+    // The splash picture stretched over the view: its blue field at the top, where the card's
+    // box was, and in the bottom corner; its white band across the middle.
+    EXPECT_EQ(px[(oy + 8) * 176 + ox + 10], c565(0x204080));
+    EXPECT_EQ(px[(oy + 78) * 176 + ox + 98], c565(0x204080));
+    EXPECT_EQ(px[(oy + 40) * 176 + ox + 50], c565(0xFFFFFF));
+
+    TVShowSplash(0, nullptr);
+    EXPECT_FALSE(view->splashShown());
+    EXPECT_TRUE(app_->isSoftKeyBarVisible());
+    uidemo::harness_run(10);
+    EXPECT_GT(card.draws, before);
+    EXPECT_EQ(px[(oy + 8) * 176 + ox + 10], c565(0xFF0000));
+
+    NqConfigSetString("browser:splashdisable", "1");
+    ASSERT_EQ(BrowserConfigGetBool("browser:splashdisable"), 1);
+    TVShowSplash(0, nullptr);
+    EXPECT_FALSE(view->splashShown());
+    EXPECT_TRUE(app_->isSoftKeyBarVisible());
+    app_->removeChild(view);
+    TVShowSplash(0, nullptr); // no page view: nothing happens
+    NqConfigAdminStop();
+}
 
 struct Picture {
     uint32_t image = 0;
@@ -607,7 +658,8 @@ void draw_picture(void* context, int32_t, int32_t, int32_t, int32_t) {
     ICImageDraw(p->image, 10, 10, 8, 8);
 }
 
-// The second frame of a GIF shows after the first frame's delay on the loop's clock.
+// A picture drawn on the page view stays on its first frame until it is started; then the
+// second frame of a GIF shows after the first frame's delay on the loop's clock.
 TEST_F(Painter, AnimatedPicturesPlayOnThePageView) {
     TVDrawSetPageView(nullptr, nullptr);
     launch();
@@ -627,6 +679,10 @@ TEST_F(Painter, AnimatedPicturesPlayOnThePageView) {
     int32_t ox = view->getX() >> 16, oy = view->getY() >> 16;
     auto at = [&] { return px[(oy + 14) * 176 + ox + 14]; };
     EXPECT_EQ(at(), c565(0xFF0000)) << "the first frame";
+    // Drawn but not started: the first frame stands past its delay.
+    uidemo::harness_run(400);
+    EXPECT_EQ(at(), c565(0xFF0000)) << "plays before it is started";
+    ICImageResume(pic.image);
     uidemo::harness_run(200);
     EXPECT_EQ(at(), c565(0xFF0000)) << "still the first frame before its delay";
     uidemo::harness_run(200);
@@ -645,8 +701,11 @@ TEST_F(Painter, AnimatedPicturesPlayOnThePageView) {
 
 // A page's draw list runs its pictures' animations: its layout's end (the resume) starts them,
 // a suspension (another card over the page) pauses every picture on its frame and a resume
-// plays them again; the list's running flag and the picture's started bit follow.
-TEST_F(Painter, ASuspendedPagesPicturesPauseAndPlayAgainOnResume) {
+// plays them again; the list's running flag and the picture's started bit follow. The same for
+// an object box whose content is shown as a picture (the object code starts and stops it).
+class PagePictures : public Painter {
+  protected:
+    void suspend_and_resume(uint32_t kind) {
     TVDrawSetPageView(nullptr, nullptr);
     launch();
     NqApplication::setTitleVisible(app_, false);
@@ -657,14 +716,26 @@ TEST_F(Painter, ASuspendedPagesPicturesPauseAndPlayAgainOnResume) {
     ASSERT_NE(pic.image, 0u);
     DrawList* page = DrawListNew(100, 80);
     ASSERT_NE(page, nullptr);
-    uint32_t img = DrawableNew(nullptr, kKindImg, 0);
+    uint32_t img = DrawableNew(nullptr, kind, 0);
     ASSERT_NE(img, 0u);
     auto* d = static_cast<Drawable*>(NqMidGetPtr(word_ptr<NqMID>(img)));
     d->x = d->y = 10;
     d->width = d->height = 8;
     GetImageData_(d)->context = pic.image;
+    if (ObjectPart* op = GetObjectData(d)) op->showAsImage = 1;
     int32_t index = DrawListAppend(page, img);
     ASSERT_GE(index, 0);
+    // A list item whose marker is a picture (list-style-image) plays and pauses with the page.
+    uint32_t marker = ICImageCreate(ptr_word(m), -1, -1, "image/gif");
+    ASSERT_NE(marker, 0u);
+    uint32_t itemHandle = DrawableNew(nullptr, kKindItem, 0);
+    ASSERT_NE(itemHandle, 0u);
+    auto* item = static_cast<Drawable*>(NqMidGetPtr(word_ptr<NqMID>(itemHandle)));
+    item->y = 40;
+    item->width = item->height = 8;
+    GetMarkerData(item)->context = marker;
+    int32_t itemIndex = DrawListAppend(page, itemHandle);
+    ASSERT_GE(itemIndex, 0);
     auto* view = new TVPageView;
     view->setCardDrawer(draw_picture, &pic);
     view->setSize(100 << 16, 80 << 16);
@@ -674,20 +745,25 @@ TEST_F(Painter, ASuspendedPagesPicturesPauseAndPlayAgainOnResume) {
     const uint16_t* px = uidemo::harness_pixels();
     int32_t ox = view->getX() >> 16, oy = view->getY() >> 16;
     auto at = [&] { return px[(oy + 14) * 176 + ox + 14]; };
-    auto started = [&] {
-        Drawable* item = DrawListLockItem(page, index);
-        bool on = item && (item->flags & kDrawAnimationStarted);
-        DrawListUnlockItem(page, index);
+    uidemo::harness_run(400);
+    EXPECT_EQ(at(), c565(0xFF0000)) << "drawn before its list runs its animations: still";
+    auto started = [&](int32_t at = -1) {
+        if (at < 0) at = index;
+        Drawable* d = DrawListLockItem(page, at);
+        bool on = d && (d->flags & kDrawAnimationStarted);
+        DrawListUnlockItem(page, at);
         return on;
     };
     DrawListResume(page); // the layout's end
     EXPECT_TRUE(page->flags & kDrawListAnimating);
     EXPECT_TRUE(started());
+    EXPECT_TRUE(started(itemIndex)) << "the marker picture";
     uidemo::harness_run(400);
     EXPECT_EQ(at(), c565(0x0000FF)) << "the second frame plays";
     DrawListSuspend(page);
     EXPECT_FALSE(page->flags & kDrawListAnimating);
     EXPECT_FALSE(started());
+    EXPECT_FALSE(started(itemIndex));
     for (int32_t i = 0; i < 3; i++) { // a frame's delay and more: the frame stays
         uidemo::harness_run(350);
         EXPECT_EQ(at(), c565(0x0000FF)) << "suspended, step " << i;
@@ -700,11 +776,22 @@ TEST_F(Painter, ASuspendedPagesPicturesPauseAndPlayAgainOnResume) {
     uidemo::harness_run(350);
     EXPECT_EQ(at(), c565(0xFF0000)) << "resumed, the first frame again";
     app_->removeChild(view);
-    GetImageData_(d)->context = 0; // the picture is the test's
+    GetImageData_(d)->context = 0; // the pictures are the test's
+    GetMarkerData(item)->context = 0;
     DrawListFree(page);
+    ICImageRelease(marker);
     ICImageRelease(pic.image);
     GlueMemRelease(m);
     EXPECT_EQ(ICImageContextCount(), 0);
+    }
+};
+
+TEST_F(PagePictures, ASuspendedPagesPicturesPauseAndPlayAgainOnResume) {
+    suspend_and_resume(kKindImg);
+}
+
+TEST_F(PagePictures, AnObjectShownAsAPicturePausesWithItsPage) {
+    suspend_and_resume(kKindObject);
 }
 
 } // namespace

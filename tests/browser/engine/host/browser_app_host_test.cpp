@@ -12,6 +12,8 @@
 #include "browser/engine/glue/tv_control.h"
 #include "browser/engine/glue/tv_memory.h"
 #include "browser/engine/glue/tv_painter.h"
+#include "browser/engine/glue/tv_phone.h"
+#include "browser/framework/download/nq_download_service.h"
 #include "browser/engine/glue/tv_viewmsg.h"
 #include "browser/engine/framework/util/vars.h"
 #include "browser/framework/common/nq_metadata.h"
@@ -741,6 +743,38 @@ TEST_F(BrowserApp, OneDeviceDialogAtATime) {
     EXPECT_EQ(TVDeviceDialogShown(), 0);
     NqSetCurrAppCtx(0);
     run();
+}
+
+// The phone brings the browser to the front for kind 2 only; another application stays in
+// front for any other kind.
+TEST_F(BrowserApp, ThePhoneRaisesTheBrowserForKindTwoOnly) {
+    NqTovaroApp* app = launch();
+    ASSERT_NE(app, nullptr);
+    const uint32_t browser = NqAppLauncher::GetFrontACID();
+    ASSERT_NE(browser, 0u);
+    NqAppLauncher::Launch("about", false, nullptr);
+    run();
+    const uint32_t other = NqAppLauncher::GetFrontACID();
+    if (other == browser) GTEST_SKIP() << "no second application to put in front";
+    for (int32_t kind : {0, 1, 3}) {
+        TVPhoneRaiseBrowser(kind);
+        run();
+        EXPECT_EQ(NqAppLauncher::GetFrontACID(), other) << kind;
+    }
+    TVPhoneRaiseBrowser(2);
+    run();
+    EXPECT_EQ(NqAppLauncher::GetFrontACID(), browser);
+}
+
+// A URL the phone's download cannot resolve within the limit (or none) starts no download: no
+// download sink listens afterwards.
+TEST_F(BrowserApp, ThePhoneStartsNoDownloadOfAnUnresolvedUrl) {
+    NqDownloadService_Start();
+    EXPECT_EQ(TVPhoneStartDownload(nullptr, "http://host.invalid/"), 0);
+    EXPECT_EQ(TVPhoneStartDownload(std::string(1100, 'a').c_str(), "http://host.invalid/d/"), 0);
+    EXPECT_EQ(TVPhoneStartDownload(std::string(1100, 'a').c_str(), nullptr), 0);
+    EXPECT_EQ(NqDownloadService_ListenerCount(), 0);
+    NqDownloadService_Stop();
 }
 
 // An entry with a picture and no label is a soft key of its own, the picture decoded from the

@@ -18,6 +18,7 @@
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/framework/content/content_types.h"
 #include "browser/engine/framework/snapshot/snapshot.h"
+#include "browser/engine/glue/tv_glue.h"
 #include "tests/browser/engine/engine_fixture.h"
 
 namespace {
@@ -394,6 +395,50 @@ TEST_F(NavEvents, ThePageRecordHoldsTheShownPage) {
     EXPECT_EQ(NqMidGetRefs(post), 1) << "the record's reference went with it";
     GlueMemRelease(post);
     NqMidUnref(record);
+}
+
+// The page as alerts and the browser menu name it: the URL with the shown card's name (a
+// fragment of the URL replaced, none for a card without an id) and the card's title, kept up
+// to 1023 characters (longer than the title bar's); the menu's title is empty without one.
+TEST_F(NavEvents, ThePagesUrlAndTitleNameTheShownCard) {
+    const std::string longTitle(1023, 't'), tooLong(1024, 't');
+    const struct {
+        std::string deck;
+        std::string page;
+        const char* url;   // the URL named
+        std::string title; // "" for none
+    } cases[] = {
+        {R"(<card id="a" title="First"><p>a</p></card><card id="b"><p>b</p></card>)", kPage,
+         "http://h.example/d/deck.wml#a", "First"},
+        {R"(<card id="b"><p>b</p></card><card id="a" title="First"><p>a</p></card>)",
+         std::string(kPage) + "#x", "http://h.example/d/deck.wml#b", ""},
+        {R"(<card title="No id"><p>x</p></card>)", std::string(kPage) + "#gone",
+         "http://h.example/d/deck.wml", "No id"},
+        {"<card id=\"c\" title=\"" + longTitle + "\"><p>x</p></card>", kPage,
+         "http://h.example/d/deck.wml#c", longTitle},
+        {"<card id=\"c\" title=\"" + tooLong + "\"><p>x</p></card>", kPage,
+         "http://h.example/d/deck.wml#c", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page + " " + c.deck.substr(0, 40));
+        show(c.deck, c.page.c_str());
+        NqMID* url = TVGetPageUrl(current());
+        ASSERT_NE(url, nullptr);
+        EXPECT_EQ(mid_text(url), c.url);
+        GlueMemRelease(url);
+        NqMID* title = BrowserPageTitleForAlert(current());
+        EXPECT_EQ(title != nullptr, !c.title.empty());
+        if (title) {
+            EXPECT_EQ(mid_text(title), c.title);
+            GlueMemRelease(title);
+        }
+        NqMID* menu = TVGetPageTitle(current());
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(mid_text(menu), c.title);
+        GlueMemRelease(menu);
+    }
+    EXPECT_EQ(TVGetPageUrl(nullptr), nullptr);
+    EXPECT_EQ(BrowserPageTitleForAlert(nullptr), nullptr);
 }
 
 // The pictures and style sheets the shown page received whole go into its record as loads (each with its own

@@ -12,17 +12,18 @@ characters never reach the server.
 usage: nav_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
 import email.parser
 import email.policy
-import http.server
 import os
-import shutil
-import subprocess
 import sys
 import tempfile
 import threading
 import urllib.parse
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
+import page_peer  # noqa: E402
+from page_peer import KANNEL, deck, run, run_browse  # noqa: E402
+from page_peer import expect as check  # noqa: E402
+
 BROWSE = sys.argv[1]
-KANNEL = "/usr/lib/kannel/test/wml_tester"
 HEAD = ('<?xml version="1.0"?>\n<!DOCTYPE wml PUBLIC "-//WAPFORUM//DTD WML 1.3//EN" '
         '"http://www.wapforum.org/DTD/wml13.dtd">\n')
 DECKS = {
@@ -46,19 +47,12 @@ DECKS = {
 }
 PLAIN = '<?xml version="1.0"?>\n<wml><card id="p" title="Plain"><p>plain</p></card></wml>\n'
 
-failures = []
 seen = []  # (method, path, content type, body) of every request
 referers = {}  # path: the Referer it came with
 lock = threading.Lock()
 
 
-def check(name, condition, detail=""):
-    if not condition:
-        failures.append(name)
-        print(f"FAIL {name}: {detail}")
-
-
-class Handler(http.server.SimpleHTTPRequestHandler):
+class Handler(page_peer.Handler):
     extensions_map = {".wmlc": "application/vnd.wap.wmlc", ".wml": "text/vnd.wap.wml",
                       "": "application/octet-stream"}
 
@@ -94,9 +88,6 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             return self.answer(302, [("Location", "/after.wmlc")])
         self.answer(404)
 
-    def log_message(self, *args):
-        pass
-
 
 def browse(url, steps):
     script = tempfile.NamedTemporaryFile("w", delete=False)
@@ -105,26 +96,16 @@ def browse(url, steps):
     with lock:
         seen.clear()
         referers.clear()
-    p = subprocess.run([BROWSE, "deck", url, "--keys", script.name], capture_output=True, text=True,
-                       timeout=60)
+    p = run_browse([BROWSE, "deck", url, "--keys", script.name], f"browse deck {url}", timeout=60)
     os.unlink(script.name)
     with lock:
         asked = list(seen)
     return p.returncode, [l for l in p.stdout.splitlines() if l.startswith("T ")], p.stdout + p.stderr, asked
 
 
-def main():
-    if not os.path.exists(KANNEL):
-        print("FAIL: wml_tester missing (./handset setup installs kannel-extras)")
-        return 1
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=False)
-    root = tempfile.mkdtemp()
-    for name, body in DECKS.items():
-        src = os.path.join(root, name + ".wml")
-        with open(src, "w") as f:
-            f.write(HEAD + body + "\n")
-        subprocess.run([KANNEL, "-b", "-f", os.path.join(root, name + ".wmlc"), src], check=True,
-                       capture_output=True)
+def main(root):
+    for name, text in DECKS.items():
+        deck(root, name, HEAD + text + "\n")
     # A compiler that keeps any byte of a string: a control byte in a setvar value.
     path = os.path.join(root, "vars.wmlc")
     with open(path, "rb") as f:
@@ -132,10 +113,8 @@ def main():
     assert data.count(b"\x03xy\x00") == 1
     with open(path, "wb") as f:
         f.write(data.replace(b"\x03xy\x00", b"\x03x\x01y\x00"))
-    os.chdir(root)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    base = f"http://127.0.0.1:{server.server_port}/"
+    server = page_peer.Server(root, handler=Handler)
+    base = server.base + "/"
     wmlc = "application/vnd.wap.wmlc"
 
     # A compiled deck, a plain one, 204 keeps the page, a type the request layer does not know
@@ -242,13 +221,7 @@ def main():
     check("engine targets not fetched", [p for _, p, _, _ in asked] == ["/start.wmlc", "/next.wmlc"], asked)
     check("long target not cut", not any("T go" in l and "xxxx" in l for l in t), "\n".join(t))
 
-    server.shutdown()
-    shutil.rmtree(root)
-    if failures:
-        print(f"{len(failures)} failures")
-        return 1
-    print("all passed")
-    return 0
+    server.stop()
 
 
-sys.exit(main())
+sys.exit(run(main, (KANNEL,)))

@@ -6,6 +6,7 @@
 
 #include "browser/engine/browser/events/error_popup.h"
 #include "browser/engine/browser/nav/nav.h"
+#include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/slave/nav_slave.h"
 #include "browser/engine/framework/compiler/compiler.h"
 #include "browser/engine/framework/util/vars.h"
@@ -142,7 +143,23 @@ NqMID* suite_bytes(const std::string& text) {
     return m;
 }
 
+// The one-card message "mms:1" handed over as the messaging application does; 1 when shown.
+int32_t show_message() {
+    NqMID* body = suite_bytes("<wml><card id=\"m\"><p>x</p></card></wml>");
+    NqMID* url = text_mid("mms:1");
+    const int32_t shown = TVShowMessage(url, body, nullptr, 0);
+    GlueMemRelease(url);
+    NqMidUnref(body);
+    return shown;
+}
+
+std::vector<int32_t> gErrors;
+void note_error(NqMID*, int32_t code) {
+    gErrors.push_back(code);
+}
+
 TEST_F(Popups, ViewMessagesShowInTheMessageContextOverThePage) {
+    NavTaskHostsOf()->error = note_error;
     const std::string wml = "<?xml version=\"1.0\"?>\n<wml><card id=\"m\"><p>hello</p></card></wml>";
     const struct {
         int32_t action;
@@ -151,11 +168,13 @@ TEST_F(Popups, ViewMessagesShowInTheMessageContextOverThePage) {
         const char* url;  // the request's "NqTovaroUrl", null none
         const char* shown; // the message context's URL, "" nothing shown
         const char* card;
+        int32_t error = 0; // the error the user is told of (5127 a content shown as no page)
     } rows[] = {
         {4, "text/vnd.wap.wml", wml, "file:///a.wml", "internal:showContent", "m hello"},
         {4, "text/plain", "plain & <text>", "file:///a.txt", "internal:showContent",
          "- plain & <text>"},
-        {4, "image/gif", "GIF89a", "file:///a.gif", "", ""},
+        {4, "image/gif", "GIF89a", "file:///a.gif", "", "", kNavUnsupportedType},
+        {4, "application/x-unknown", "\x01\x02", "file:///a.bin", "", "", kNavUnsupportedType},
         {3, nullptr, wml, "mms:7", "mms:7", "m hello"},
         {3, nullptr, wml, nullptr, "thismessage:/", "m hello"},
     };
@@ -169,9 +188,11 @@ TEST_F(Popups, ViewMessagesShowInTheMessageContextOverThePage) {
         request.addMid("NqTovaroXHTMLDoc", body);
         TVViewMessage* m = TVViewMessage::Create(&request);
         ASSERT_NE(m, nullptr);
+        gErrors.clear();
         m->Run();
         drain();
         EXPECT_STREQ(TVMessageContextUrl(), r.shown);
+        EXPECT_EQ(gErrors, r.error ? std::vector<int32_t>{r.error} : std::vector<int32_t>{});
         NqMID* child = NavContextGetChild(8);
         if (r.shown[0]) {
             ASSERT_NE(child, nullptr);
@@ -189,6 +210,67 @@ TEST_F(Popups, ViewMessagesShowInTheMessageContextOverThePage) {
         NavContextRemoveAllChildren();
         drain();
     }
+    NavTaskHostsOf()->error = nullptr;
+}
+
+// A message handed over as its multipart block alone shows the block's root part (its first
+// part) at the part's own URI; a block that does not split shows an empty message at the
+// request's URL.
+TEST_F(Popups, AMultipartBlockShowsItsRootPart) {
+    const std::string related =
+        "--b1\r\nContent-Type: text/vnd.wap.wml\r\nContent-Location: msg.wml\r\n\r\n"
+        "<wml><card id=\"r\"><p>root part</p></card></wml>\r\n"
+        "--b1\r\nContent-Type: image/gif\r\nContent-ID: <img1>\r\n\r\nGIF89a\r\n--b1--\r\n";
+    const struct {
+        std::string block;
+        const char* shown;
+        const char* card;
+    } rows[] = {
+        {related, "thismessage:msg.wml", "r root part"},
+        {"--b1\r\nContent-Type: text/plain\r\n\r\nno end", "mms:9", "-"}, // no closing line
+        {"not a multipart at all", "mms:9", "-"},
+        {"--" + std::string(80, 'x') + "\r\n\r\nbody\r\n", "mms:9", "-"}, // boundary too long
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.block.substr(0, 20));
+        NqMID* block = suite_bytes(r.block);
+        NqEvent request(kCustom_NqEvent, 0);
+        request.addInt("NqTovaroAction", 3);
+        request.addString("NqTovaroUrl", "mms:9");
+        request.addMid("NqTovarMultipart", block);
+        TVViewMessage* m = TVViewMessage::Create(&request);
+        ASSERT_NE(m, nullptr);
+        m->Run();
+        drain();
+        EXPECT_STREQ(TVMessageContextUrl(), r.shown);
+        NqMID* child = NavContextGetChild(8);
+        ASSERT_NE(child, nullptr);
+        std::string text = card(child);
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\n'))
+            text.pop_back();
+        EXPECT_EQ(text, r.card);
+        EXPECT_EQ(
+            std::string(static_cast<const char*>(NqMidGetPtr(block)), size_t(NqMidGetSize(block))),
+            r.block)
+            << "the application's block changed";
+        delete m;
+        NqMidUnref(block);
+        NavContextRemoveAllChildren();
+        drain();
+    }
+}
+
+// A message shown over a page of the engine's own ends and leaves the page shown; a message
+// replaced by the next leaves the display as it is.
+TEST_F(Popups, AMessageOverThePageEndsWithoutSuspendingTheDisplay) {
+    for (int32_t i = 0; i < 2; i++) {
+        ASSERT_EQ(show_message(), 1);
+        drain();
+    }
+    NavContextSetChild(8, nullptr, 1); // the message ends
+    drain();
+    ASSERT_NE(ShowGetState(), nullptr);
+    EXPECT_EQ(ShowGetState()->enabled, 1);
 }
 
 // The message's links: "thismessage:/", engine and content-id URLs load in the message, a
@@ -245,6 +327,27 @@ TEST_F(Popups, TheRepostPageStoresTheSettingFromItsKeys) {
     }
     NqConfigDelete("ui:RepostPrompt");
     NqConfigAdminStop();
+}
+
+// Without a page of the engine's own the browser was started for the message alone: the
+// message's end suspends the display (and asks the browser to quit when it runs as the
+// application); a second message replacing the first ends nothing.
+class LoneMessage : public RunningEngine {};
+
+TEST_F(LoneMessage, TheMessagesEndSuspendsTheDisplay) {
+    ASSERT_NE(ShowGetState(), nullptr);
+    for (int32_t i = 0; i < 2; i++) {
+        ASSERT_EQ(show_message(), 1);
+        drain();
+        EXPECT_EQ(ShowGetState()->enabled, 1) << i;
+    }
+    BrowserPostEvent(kEvKey, 209); // back at the message's only card: the message ends
+    drain();
+    EXPECT_EQ(NavContextGetChild(8), nullptr);
+    EXPECT_EQ(ShowGetState()->enabled, 0);
+    ShowResume();
+    NavContextRemoveAllChildren();
+    drain();
 }
 
 } // namespace

@@ -14,17 +14,19 @@ the reply that brought the deck is being handled, and a cache operation (compile
 xml2wbxml) and a connectivity document taken with the page kept.
 
 usage: nav_road_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
-import http.server
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 import threading
 import urllib.parse
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
+import page_peer  # noqa: E402
+from page_peer import KANNEL, deck, run, run_browse  # noqa: E402
+from page_peer import expect as check  # noqa: E402
+
 BROWSE = sys.argv[1]
-KANNEL = "/usr/lib/kannel/test/wml_tester"
 HEAD = ('<?xml version="1.0"?>\n<!DOCTYPE wml PUBLIC "-//WAPFORUM//DTD WML 1.3//EN" '
         '"http://www.wapforum.org/DTD/wml13.dtd">\n')
 DECKS = {
@@ -41,18 +43,11 @@ CONTROL = {}
 CO = ('<?xml version="1.0"?><!DOCTYPE co PUBLIC "-//WAPFORUM//DTD CO 1.0//EN" '
       '"http://www.wapforum.org/DTD/co_1.0.dtd"><co><invalidate-object uri="/start.wmlc"/></co>')
 
-failures = []
 seen = []  # (method, path, body, referer) of every request, in order
 lock = threading.Lock()
 
 
-def check(name, condition, detail=""):
-    if not condition:
-        failures.append(name)
-        print(f"FAIL {name}: {detail}")
-
-
-class Handler(http.server.SimpleHTTPRequestHandler):
+class Handler(page_peer.Handler):
     extensions_map = {".wmlc": "application/vnd.wap.wmlc", ".wml": "text/vnd.wap.wml",
                       "": "application/octet-stream"}
 
@@ -91,9 +86,6 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             return self.answer(302, [("Location", "/after")])
         self.answer(404)
 
-    def log_message(self, *args):
-        pass
-
 
 def browse(url, steps):
     script = tempfile.NamedTemporaryFile("w", delete=False)
@@ -101,8 +93,7 @@ def browse(url, steps):
     script.close()
     with lock:
         seen.clear()
-    p = subprocess.run([BROWSE, "deck", url, "--engine-road", "--keys", script.name],
-                       capture_output=True, text=True, timeout=60)
+    p = run_browse([BROWSE, "deck", url, "--engine-road", "--keys", script.name], f"browse deck {url}", timeout=60)
     os.unlink(script.name)
     with lock:
         asked = list(seen)
@@ -113,18 +104,9 @@ def browse(url, steps):
     return p.returncode, lines, p.stdout + p.stderr, asked
 
 
-def main():
-    if not os.path.exists(KANNEL):
-        print("FAIL: wml_tester missing (./handset setup installs kannel-extras)")
-        return 1
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=False)
-    root = tempfile.mkdtemp()
-    for name, body in DECKS.items():
-        src = os.path.join(root, name + ".wml")
-        with open(src, "w") as f:
-            f.write(HEAD + body + "\n")
-        subprocess.run([KANNEL, "-b", "-f", os.path.join(root, name + ".wmlc"), src], check=True,
-                       capture_output=True)
+def main(root):
+    for name, text in DECKS.items():
+        deck(root, name, HEAD + text + "\n")
     with open(os.path.join(root, "co.xml"), "w") as f:
         f.write(CO)
     subprocess.run(["xml2wbxml", "-o", os.path.join(root, "co.wbxml"), os.path.join(root, "co.xml")],
@@ -132,10 +114,8 @@ def main():
     with open(os.path.join(root, "co.wbxml"), "rb") as f:
         CONTROL["/co"] = ("application/vnd.morvast.cacheop-wbxml", f.read())
     CONTROL["/conn"] = ("application/vnd.wap.connectivity-wbxml", b"\x03\x0b\x6a\x00\x45\x01")
-    os.chdir(root)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    base = f"http://127.0.0.1:{server.server_port}/"
+    server = page_peer.Server(root, handler=Handler)
+    base = server.base + "/"
     wmlc = "application/vnd.wap.wmlc"
 
     # A 302 the request manager follows itself: both hops reach the server, in order, and each
@@ -197,13 +177,7 @@ def main():
     check("control documents fetched", [p for _, p, _, _ in asked] == ["/start.wmlc", "/co", "/conn"],
           asked)
 
-    server.shutdown()
-    shutil.rmtree(root)
-    if failures:
-        print(f"{len(failures)} failures")
-        return 1
-    print("all passed")
-    return 0
+    server.stop()
 
 
-sys.exit(main())
+sys.exit(run(main, (KANNEL,)))

@@ -403,6 +403,50 @@ TEST_F(ObjectBoxes, InstancesStartOnceWhileShownAndStopWhenHidden) {
         PluginInfoGet(r)->handle = 0;
 }
 
+// While a hidden page's instances are stopped, a load of the card that ends does not lay the
+// card out (its objects would start under the page shown): the refresh is held until every
+// stopped instance runs again, then taken once; a draw list cleared drops count and mark. With
+// nothing stopped the card is refreshed at once.
+TEST_F(ObjectBoxes, ACardsRefreshWaitsForItsStoppedInstances) {
+    owner()->context = 0x5A5A0; // a card context no window shows: the relayout finds nothing
+    const uint32_t a = running("http://h/a", 71), b = running("http://h/b", 72);
+    box(kKindObject, a);
+    box(kKindImg, b);
+    const uint32_t late = record("http://h/late");
+    auto load_ends = [&] { // a load of the card fails: the owner's refresh is asked for
+        owner()->loads = 1;
+        ObjectFail(action_for(late), late, 404);
+    };
+    DrawListStartObjects(list_);
+    load_ends();
+    EXPECT_EQ(owner()->refreshes, 1) << "nothing stopped: at once";
+    DrawListSuspend(list_); // the page hidden
+    EXPECT_EQ(ObjectStoppedCount(), 2);
+    load_ends();
+    EXPECT_EQ(owner()->refreshes, 1) << "held";
+    EXPECT_EQ(ObjectHeldRefresh(), owner()->context);
+    EXPECT_EQ(ObjectTakeHeldRefresh(), 0u) << "not while instances are stopped";
+    ObjectStart(at(0)); // one of the two again: still held
+    EXPECT_EQ(ObjectStoppedCount(), 1);
+    EXPECT_EQ(ObjectHeldRefresh(), owner()->context);
+    at(0)->flags |= kDrawObjectStarted;
+    DrawListStartObjects(list_); // the other: the count is 0 and the held refresh taken
+    EXPECT_EQ(ObjectStoppedCount(), 0);
+    EXPECT_EQ(ObjectHeldRefresh(), 0u);
+    DrawListStartObjects(list_); // nothing stopped: the count stays at 0
+    EXPECT_EQ(ObjectStoppedCount(), 0);
+    // Stopped again and held; another list cleared drops both.
+    DrawListSuspend(list_);
+    load_ends();
+    EXPECT_EQ(ObjectHeldRefresh(), owner()->context);
+    DrawList* other = DrawListNew(176, 208);
+    DrawListFree(other);
+    EXPECT_EQ(ObjectStoppedCount(), 0);
+    EXPECT_EQ(ObjectHeldRefresh(), 0u);
+    for (uint32_t r : {a, b})
+        PluginInfoGet(r)->handle = 0;
+}
+
 // Scrolling tells each object whether its box is in the view: one scrolled out stops (its
 // inline view hidden), one scrolled in is shown again, once each; a background sound is never
 // told (it plays on whatever part of the page shows).

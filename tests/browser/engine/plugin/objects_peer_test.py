@@ -12,21 +12,11 @@ On a long XHTML page the test service's green view shows where its object lies; 
 by the down key, no green is left on the screen (the view hidden, not left at its old place).
 
 usage: objects_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
-import functools
-import http.server
-import os
-import shutil
-import subprocess
 import sys
-import tempfile
-import threading
+
+from plugin_peer import BOX_BYTES, H, W, Peer, browse, check, is_green, report, screen
 
 BROWSE = sys.argv[1]
-KANNEL = "/usr/lib/kannel/test/wml_tester"
-SOX = "/usr/bin/sox"
-CONVERT = "/usr/bin/convert"
-W, H = 176, 208
-GREEN = (0, 192, 0)  # the test service's inline view
 TEXT = "Inline words from the server"
 
 DECK = """<?xml version="1.0"?>
@@ -45,55 +35,23 @@ LONG = ('<?xml version="1.0"?><!DOCTYPE html PUBLIC "-//WAPFORUM//DTD XHTML Mobi
         '<object data="thing.box" type="application/x-test-box" width="40" height="30">Box</object>'
         + "".join(f"<p>line {i} of the long page</p>" for i in range(40)) + '</body></html>')
 
-failures = []
-
-
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-
 
 def run(url, *extra):
-    out = subprocess.run([BROWSE, "page", url, "--boxes"] + list(extra), capture_output=True, text=True,
-                         timeout=120)
-    check(out.returncode == 0, f"browse page {extra}: exit {out.returncode}: {out.stderr.strip()[:300]}")
-    check("AddressSanitizer" not in out.stderr and "runtime error" not in out.stderr,
-          f"sanitizer: {out.stderr[:300]}")
-    return [line.split() for line in out.stdout.splitlines() if line.startswith("T ")], out.stdout
+    out = browse([BROWSE, "page", url, "--boxes"] + list(extra), f"browse page {extra}")
+    return [line.split() for line in out.splitlines() if line.startswith("T ")], out
 
 
 def main():
-    for tool in (KANNEL, SOX, CONVERT):
-        if not os.path.exists(tool):
-            print(f"FAIL: {tool} missing (./handset setup installs it)")
+    with Peer() as peer:
+        if not peer:
             return 1
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=False)
-    work = tempfile.mkdtemp()
-    try:
-        with open(os.path.join(work, "deck.wml"), "w") as f:
-            f.write(DECK)
-        subprocess.run([KANNEL, "-b", "-f", os.path.join(work, "deck.wmlc"), os.path.join(work, "deck.wml")],
-                       check=True, capture_output=True)
-        subprocess.run([SOX, "-n", "-r", "8000", "-c", "1", "-b", "16", os.path.join(work, "tune.wav"),
-                        "synth", "0.2", "sine", "440"], check=True, capture_output=True)
-        with open(os.path.join(work, "words.txt"), "w") as f:
-            f.write(TEXT)
-        with open(os.path.join(work, "long.xhtml"), "w") as f:
-            f.write(LONG)
-        with open(os.path.join(work, "thing.box"), "wb") as f:
-            f.write(b"\x01\x02box bytes")
-
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            extensions_map = {".wmlc": "application/vnd.wap.wmlc", ".txt": "text/plain",
-                              ".box": "application/x-test-box", ".wav": "audio/x-wav", ".xhtml": "application/xhtml+xml",
-                              "": "text/plain"}
-
-            def log_message(self, *args):
-                pass
-
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=work))
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        url = f"http://127.0.0.1:{server.server_address[1]}/deck.wmlc"
+        peer.deck("deck", DECK)
+        peer.wav("tune.wav")
+        peer.write("words.txt", TEXT)
+        peer.write("long.xhtml", LONG)
+        peer.write("thing.box", BOX_BYTES)
+        url = peer.serve() + "/deck.wmlc"
+        work = peer.work
 
         lines, raw = run(url)
         plugins = [(f[2], f[3]) for f in lines if f[1] == "plugin" and len(f) == 4]
@@ -108,15 +66,13 @@ def main():
         check(fallback == ["Missing picture"], f"the 404 object's alternative text: {fallback}\n{raw[-600:]}")
 
         # On the screen: the text in its box, the service's green box where the object's box lies.
-        with open(os.path.join(work, "script"), "w") as f:
-            f.write("frame shown\n")
-        lines, raw = run(url, "--out", work, "--keys", os.path.join(work, "script"))
+        peer.write("script", "frame shown\n")
+        lines, raw = run(url, "--out", work, "--keys", peer.path("script"))
         boxes = {int(f[2]): tuple(int(v) for v in f[4:8]) for f in lines if f[1] == "box" and f[3] == "89"}
         view = [tuple(int(v) for v in f[2:6]) for f in lines if f[1] == "pageview"]
-        rgb = subprocess.run([CONVERT, os.path.join(work, "shown.png"), "-depth", "8", "rgb:-"],
-                             capture_output=True).stdout
-        if len(boxes) != 4 or not view or len(rgb) != W * H * 3:
-            failures.append(f"object boxes {boxes}, page view {view}, frame {len(rgb)} bytes")
+        rgb = screen(peer.path("shown.png"))
+        if len(boxes) != 4 or not view or not rgb:
+            check(False, f"object boxes {boxes}, page view {view}, frame {len(rgb)} bytes")
         else:
             def px(x, y):
                 return tuple(rgb[(y * W + x) * 3:(y * W + x) * 3 + 3])
@@ -127,21 +83,18 @@ def main():
                 pts = [(x, y) for y in range(y0, min(y0 + h, H)) for x in range(x0, min(x0 + w, W))]
                 return sum(1 for p in pts if test(px(*p))) / max(len(pts), 1)
 
-            green = share(boxes[2], lambda p: all(abs(a - b) <= 40 for a, b in zip(p, GREEN)))
+            green = share(boxes[2], is_green)
             check(green > 0.9, f"the test service's colour on {green:.2f} of its box {boxes[2]}")
             ink = share(boxes[1], lambda p: sum(p) < 200)
             check(0.02 < ink < 0.6, f"the text's ink on {ink:.2f} of its box {boxes[1]}")
 
         # Scrolled past: the service's view goes with its object.
-        with open(os.path.join(work, "scroll"), "w") as f:
-            f.write("frame before\n" + "key down\n" * 6 + "frame after\n")
-        run(url.replace("deck.wmlc", "long.xhtml"), "--out", work, "--keys", os.path.join(work, "scroll"))
+        peer.write("scroll", "frame before\n" + "key down\n" * 6 + "frame after\n")
+        run(url.replace("deck.wmlc", "long.xhtml"), "--out", work, "--keys", peer.path("scroll"))
 
         def greens(name):
-            data = subprocess.run([CONVERT, os.path.join(work, name), "-depth", "8", "rgb:-"],
-                                  capture_output=True).stdout
-            return sum(1 for i in range(0, len(data), 3)
-                       if all(abs(a - b) <= 40 for a, b in zip(data[i:i + 3], GREEN)))
+            data = screen(peer.path(name))
+            return sum(1 for i in range(0, len(data), 3) if is_green(data[i:i + 3]))
 
         shown, scrolled = greens("before.png"), greens("after.png")
         check(shown == 40 * 30 and scrolled == 0,
@@ -150,16 +103,11 @@ def main():
         lines, raw = run(url, "--set", "browser:disable.sound=1")
         check(not [f for f in lines if f[1] == "audio"], f"no sound while disabled: {raw[-400:]}")
 
+        peer.asked.clear()
         lines, raw = run(url, "--set", "browser:disable.objects=1")
-        check(not [f for f in lines if f[1] in ("text", "audio")], f"nothing played while objects are off")
-        server.shutdown()
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    for f in failures:
-        print("FAIL:", f)
-    if not failures:
-        print("ok")
-    return 1 if failures else 0
+        check(not [f for f in lines if f[1] in ("text", "audio")], "nothing played while objects are off")
+        check(peer.asked == ["/deck.wmlc"], f"only the deck fetched while objects are off: {peer.asked}")
+    return report()
 
 
 if __name__ == "__main__":

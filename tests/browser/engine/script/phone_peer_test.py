@@ -9,19 +9,15 @@ tone string is refused without asking. A card's ontimer fires after its timer's 
 millisecond before) and a refresh meta reloads its page. An onenterforward go with method="post" sends its postfields
 as a body that urllib.parse reads back. A deck whose access element names another domain refuses
 the page the go leaves (error 5123); one naming this host takes it."""
-import functools
-import http.server
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
-import threading
 import urllib.parse
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
+import page_peer  # noqa: E402
+from page_peer import KANNEL, TYPES, check, deck, run, run_browse, serve  # noqa: E402
+
 BROWSE = sys.argv[1]
-KANNEL = "/usr/lib/kannel/test/wml_tester"
-failures = []
 HEAD = """<?xml version="1.0"?>
 <!DOCTYPE wml PUBLIC "-//WAPFORUM//DTD WML 1.1//EN" "http://www.wapforum.org/DTD/wml_1.1.xml">
 <wml>
@@ -43,69 +39,41 @@ DECKS = {
 }
 
 
-def check(cond, what):
-    if not cond:
-        failures.append(what)
+posted = []  # (path, content type, fields) of each post
+asked = []  # the paths asked for
+
+
+class Handler(page_peer.Handler):
+    """The folder's decks; a post's fields noted and answered with the start deck."""
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length", "0"))
+        posted.append((self.path, self.headers.get("Content-Type", ""),
+                       urllib.parse.parse_qs(self.rfile.read(length).decode(), keep_blank_values=True)))
+        with open(os.path.join(self.directory, "start.wmlc"), "rb") as f:
+            data = f.read()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/vnd.wap.wmlc")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
 
 
 def browse(work, url, steps):
     keys = os.path.join(work, "keys.txt")
     with open(keys, "w") as f:
         f.write("".join(s + "\n" for s in steps))
-    out = subprocess.run([BROWSE, "deck", url, "--keys", keys], capture_output=True, text=True, timeout=120)
-    if out.returncode != 0:
-        failures.append(f"browse deck {url} {steps}: exit {out.returncode}: {out.stderr.strip()}")
-    if "AddressSanitizer" in out.stderr or "runtime error" in out.stderr:
-        failures.append(f"browse deck {url}: sanitizer: {out.stderr[:300]}")
-    return out.stdout.splitlines()
+    return run_browse([BROWSE, "deck", url, "--keys", keys], f"browse deck {url} {steps}").stdout.splitlines()
 
 
 def tagged(lines, word):
     return [l.split(" ", 2)[2] for l in lines if l.startswith("T " + word + " ")]
 
 
-def main():
-    if not os.path.exists(KANNEL):
-        print(f"FAIL: {KANNEL} missing (./handset setup installs it)")
-        return 1
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=False)
-    work = tempfile.mkdtemp()
-    try:
-        for name, text in DECKS.items():
-            with open(os.path.join(work, name + ".wml"), "w") as f:
-                f.write(text)
-            subprocess.run([KANNEL, "-b", "-f", os.path.join(work, name + ".wmlc"),
-                            os.path.join(work, name + ".wml")], check=True, capture_output=True)
-
-        posted = []
-        asked = []
-
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            extensions_map = {".wmlc": "application/vnd.wap.wmlc", "": "text/plain"}
-
-            def do_GET(self):
-                asked.append(self.path)
-                super().do_GET()
-
-            def do_POST(self):
-                length = int(self.headers.get("Content-Length", "0"))
-                posted.append((self.path, self.headers.get("Content-Type", ""),
-                               urllib.parse.parse_qs(self.rfile.read(length).decode(), keep_blank_values=True)))
-                with open(os.path.join(work, "start.wmlc"), "rb") as f:
-                    deck = f.read()
-                self.send_response(200)
-                self.send_header("Content-Type", "application/vnd.wap.wmlc")
-                self.send_header("Content-Length", str(len(deck)))
-                self.end_headers()
-                self.wfile.write(deck)
-
-            def log_message(self, *args):
-                pass
-
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=work))
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        base = f"http://127.0.0.1:{server.server_address[1]}/"
-
+def body(work):
+    for name, text in DECKS.items():
+        deck(work, name, text)
+    with serve(work, types=TYPES, paths=asked, handler=Handler) as base:
         lines = browse(work, base + "call.wmlc", [])
         check(any(l.startswith("dialog 20052 Call 123?") for l in lines), f"the call asks first: {lines}")
         check(tagged(lines, "phone") == [], f"no answer, no call: {lines}")
@@ -159,14 +127,7 @@ def main():
         check(not any(l.startswith("T deck " + base + "elsewhere") for l in lines), f"the refused deck is not shown: {lines}")
         lines = browse(work, base + "start.wmlc", ["go here.wmlc"])
         check(any(l.startswith("T deck " + base + "here.wmlc") for l in lines), f"access allowed: {lines}")
-        server.shutdown()
-    finally:
-        shutil.rmtree(work)
-    for f in failures:
-        print("FAIL:", f)
-    print(f"{len(failures)} failures")
-    return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(body, (KANNEL,)))

@@ -4,22 +4,25 @@
 Decks are compiled by kannel's wml_tester -b and served as application/vnd.wap.wmlc; script
 units are compiled by kannel's wmlsc and served as application/vnd.wap.wmlscriptc. The server
 notes every path it is asked for. Cases: a card's link to s.wmlsc#f(1,'a') runs the script,
-which sets a variable and goes to #two, whose text shows the variable; Dialogs.confirm shows its
+which sets a variable and goes to #two, whose text shows the variable (the laid-out card's words,
+`--boxes`' T words); Dialogs.confirm shows its
 dialog and the answer step's choice reaches the script; a unit whose access pragma names
 another domain ends with -16 and nothing more is fetched; a script calling WTAPublic.makeCall
 waits for the user's answer (the device dialog's `answer yes` or `answer no`) and goes on with
 the call's result after it (the phone's recorder prints T phone).
 
 usage: script_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
-import http.server
 import os
 import subprocess
 import sys
 import tempfile
-import threading
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
+import page_peer  # noqa: E402
+from page_peer import KANNEL, deck, run, run_browse  # noqa: E402
+from page_peer import expect as check  # noqa: E402
 
 BROWSE = sys.argv[1]
-KANNEL = "/usr/lib/kannel/test/wml_tester"
 WMLSC = "/usr/bin/wmlsc"
 HEAD = ('<?xml version="1.0"?>\n<!DOCTYPE wml PUBLIC "-//WAPFORUM//DTD WML 1.3//EN" '
         '"http://www.wapforum.org/DTD/wml13.dtd">\n')
@@ -57,79 +60,49 @@ extern function g() {
 """,
 }
 
-failures = []
-seen = []
-lock = threading.Lock()
+seen = []  # the paths asked for during one run
+TYPES = {".wmlc": "application/vnd.wap.wmlc", ".wmlsc": "application/vnd.wap.wmlscriptc",
+         "": "application/octet-stream"}
 
 
-def check(name, condition, detail=""):
-    if not condition:
-        failures.append(name)
-        print(f"FAIL {name}: {detail}")
-
-
-class Handler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {".wmlc": "application/vnd.wap.wmlc", ".wmlsc": "application/vnd.wap.wmlscriptc",
-                      "": "application/octet-stream"}
-
-    def do_GET(self):
-        with lock:
-            seen.append(self.path)
-        super().do_GET()
-
-    def log_message(self, *args):
-        pass
-
-
-def browse(url, steps):
+def browse(url, steps, *options):
     script = tempfile.NamedTemporaryFile("w", delete=False)
     script.write("\n".join(steps) + "\n")
     script.close()
-    with lock:
-        seen.clear()
-    p = subprocess.run([BROWSE, "deck", url, "--show", "--keys", script.name], capture_output=True,
-                       text=True, timeout=60)
+    seen.clear()
+    p = run_browse([BROWSE, "deck", url, "--show", *options, "--keys", script.name], f"browse deck {url}",
+                   timeout=60)
     os.unlink(script.name)
-    with lock:
-        asked = list(seen)
+    asked = list(seen)
     lines = [l for l in p.stdout.splitlines() if l.startswith("T ") or l.startswith("var ")]
     if os.environ.get("SCRIPT_PEER_SHOW"):  # SCRIPT_PEER_SHOW=1: every run's output
         print(p.stdout + p.stderr)
     return p.returncode, lines, p.stdout + p.stderr, asked
 
 
-def main():
-    if not os.path.exists(KANNEL) or not os.path.exists(WMLSC):
-        print("FAIL: wml_tester or wmlsc missing (./handset setup installs kannel and kannel-extras)")
-        return 1
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=False)
-    root = tempfile.mkdtemp()
-    for name, body in DECKS.items():
-        src = os.path.join(root, name + ".wml")
-        with open(src, "w") as f:
-            f.write(HEAD + body + "\n")
-        subprocess.run([KANNEL, "-b", "-f", os.path.join(root, name + ".wmlc"), src], check=True,
-                       capture_output=True)
+def main(root):
+    for name, text in DECKS.items():
+        deck(root, name, HEAD + text + "\n")
     for name, body in UNITS.items():
         src = os.path.join(root, name + ".wmls")
         with open(src, "w") as f:
             f.write(body)
         subprocess.run([WMLSC, src], check=True, capture_output=True, cwd=root)
         if not os.path.exists(os.path.join(root, name + ".wmlsc")):
-            print(f"FAIL: wmlsc made no {name}.wmlsc")
-            return 1
-    os.chdir(root)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    base = f"http://127.0.0.1:{server.server_port}/"
+            page_peer.failures.append(f"wmlsc made no {name}.wmlsc")
+            return
+    server = page_peer.Server(root, TYPES, seen)
+    base = server.base + "/"
 
     # The link runs f(1, 'a'): "who" is "a1", and the go shows card two with it.
-    rc, t, out, asked = browse(base + "page.wmlc", ["key soft1"])
+    rc, t, out, asked = browse(base + "page.wmlc", ["key soft1"], "--boxes")
     check("script ran", f"T script {base}s.wmlsc#f(1,'a')" in t, out)
     check("script var", "T var who a1" in t, out)
     check("script end", "T script end 0" in t, out)
     check("went to two", any(l.startswith(f"T card {base}page.wmlc#two") for l in t), out)
-    check("value substituted", "var who a1" in t, out)
+    check("value kept", "var who a1" in t, out)
+    words = [l.split(" ", 3)[3] for l in t if l.startswith("T words ") and len(l.split(" ", 3)) == 4]
+    check("value substituted in the card text", "got a1" in words, out)
     check("unit fetched", "/s.wmlsc" in asked, asked)
 
     # Dialogs.confirm: its dialog, then each answer reaches the script.
@@ -158,10 +131,8 @@ def main():
     check("nothing more fetched", asked == ["/denied.wmlc", "/far.wmlsc"], asked)
     check("system error shown", "T dialog alert System error" in t, out)
 
-    server.shutdown()
-    print("FAIL" if failures else "ok", len(failures))
-    return 1 if failures else 0
+    server.stop()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(main, (KANNEL, WMLSC)))

@@ -10,20 +10,16 @@ the running one was laid out again without one. With browser:disable.objects set
 fetched and both show their fallback, two frames on the screen. The PNG is read by the display
 tests' reader.
 usage: app_objects_peer_test.py BROWSE"""
-import functools
-import http.server
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
-import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "display"))
 from console_model import read_png  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
+import page_peer  # noqa: E402
+from page_peer import check, run_browse, serve  # noqa: E402
 
 BROWSE = sys.argv[1]
-failures = []
 
 TEXT = "Served words of the object"
 PAGE = """<?xml version="1.0"?>
@@ -32,11 +28,6 @@ PAGE = """<?xml version="1.0"?>
 <body><p>Before</p><object data="words.txt" type="text/plain">words alt</object>
 <object data="missing.txt" type="text/plain">missing alt</object></body></html>
 """
-
-
-def check(cond, what):
-    if not cond:
-        failures.append(what)
 
 
 def frame_rows(png):
@@ -59,41 +50,21 @@ def frame_rows(png):
 
 def run(url, work, extra):
     png = os.path.join(work, "app.png")
-    out = subprocess.run([BROWSE, "deck", url, "--app", "--out", png] + extra, capture_output=True, text=True,
-                         timeout=120)
-    check(out.returncode == 0, f"browse deck --app {extra}: exit {out.returncode}: {out.stderr.strip()[:300]}")
-    check("AddressSanitizer" not in out.stderr and "runtime error" not in out.stderr,
-          f"sanitizer: {out.stderr[:300]}")
+    out = run_browse([BROWSE, "deck", url, "--app", "--out", png] + extra, f"browse deck --app {extra}")
     frames = frame_rows(png) if os.path.exists(png) else None
     check(frames is not None, f"{extra}: no screen written")
     return [line[2:] for line in out.stdout.splitlines() if line.startswith("T ")], frames or []
 
 
-def main():
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=False)
-    work = tempfile.mkdtemp()
+def main(work):
+    with open(os.path.join(work, "page.xhtml"), "w") as f:
+        f.write(PAGE)
+    with open(os.path.join(work, "words.txt"), "w") as f:
+        f.write(TEXT)
+    # One entry per request answered (an error answer included).
     gets = []
-    try:
-        with open(os.path.join(work, "page.xhtml"), "w") as f:
-            f.write(PAGE)
-        with open(os.path.join(work, "words.txt"), "w") as f:
-            f.write(TEXT)
-
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            extensions_map = {".xhtml": "application/xhtml+xml", ".txt": "text/plain", "": "text/plain"}
-
-            # One entry per request answered: http.server logs an error answer twice through
-            # log_message (its error line, then the request line), so the request line is counted.
-            def log_request(self, code="-", size="-"):
-                gets.append(self.path)
-
-            def log_message(self, fmt, *args):
-                pass
-
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=work))
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        url = f"http://127.0.0.1:{server.server_address[1]}/page.xhtml"
-
+    with serve(work, paths=gets) as base:
+        url = base + "page.xhtml"
         lines, frames = run(url, work, [])
         check(len(frames) == 2, f"placeholder frame rows on the screen: {frames} (the missing object's only)")
         plugins = [l for l in lines if l.startswith("plugin ")]
@@ -111,14 +82,7 @@ def main():
         check(not any(g.endswith(".txt") for g in gets), f"objects fetched while disabled: {gets}")
         fallbacks = [l.split(" ", 2)[2] for l in lines if l.startswith("fallback ")]
         check(fallbacks == ["words alt", "missing alt"], f"the fallbacks while disabled: {fallbacks}")
-        server.shutdown()
-    finally:
-        shutil.rmtree(work)
-    for f in failures:
-        print("FAIL:", f)
-    print(f"{len(failures)} failures")
-    return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(page_peer.run(main, ()))

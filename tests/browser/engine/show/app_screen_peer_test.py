@@ -7,21 +7,16 @@ first dark row on, compared pixel for pixel over the line's first 100 columns), 
 it is background only, and the application's soft keys are the card's do labels (noop never
 shown). The PNGs are read by the display tests' reader.
 usage: app_screen_peer_test.py BROWSE"""
-import functools
-import http.server
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
-import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "display"))
 from console_model import read_png  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
+import page_peer  # noqa: E402
+from page_peer import KANNEL, check, deck, failures, run_browse, serve  # noqa: E402
 
 BROWSE = sys.argv[1]
-KANNEL = "/usr/lib/kannel/test/wml_tester"
-failures = []
 
 DECK = """<?xml version="1.0"?>
 <!DOCTYPE wml PUBLIC "-//WAPFORUM//DTD WML 1.1//EN" "http://www.wapforum.org/DTD/wml_1.1.xml">
@@ -34,51 +29,20 @@ DECK = """<?xml version="1.0"?>
 """
 
 
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-
-
 def dark_rows(rows, top, bottom, cols):
     return [y for y in range(top, bottom) if any(sum(rows[y][3 * x:3 * x + 3]) < 384 for x in range(cols))]
 
 
 def run(args):
-    out = subprocess.run([BROWSE] + args, capture_output=True, text=True, timeout=120)
-    if out.returncode != 0:
-        failures.append(f"browse {' '.join(args)}: exit {out.returncode}: {out.stderr.strip()[:300]}")
-    if "AddressSanitizer" in out.stderr or "runtime error" in out.stderr:
-        failures.append(f"browse {' '.join(args)}: sanitizer: {out.stderr[:300]}")
+    out = run_browse([BROWSE] + args, f"browse {' '.join(args)}")
     return [line[2:] for line in out.stdout.splitlines() if line.startswith("T ")]
 
 
-def main():
-    if not os.path.exists(KANNEL):
-        print(f"FAIL: {KANNEL} missing (./handset setup installs it)")
-        return 1
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=False)
-    work = tempfile.mkdtemp()
-    try:
-        with open(os.path.join(work, "keys.wml"), "w") as f:
-            f.write(DECK)
-        subprocess.run([KANNEL, "-b", "-f", os.path.join(work, "keys.wmlc"), os.path.join(work, "keys.wml")],
-                       check=True, capture_output=True)
-
-        served = []  # the paths the server answered, in order
-
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            extensions_map = {".wmlc": "application/vnd.wap.wmlc", "": "text/plain"}
-
-            def do_GET(self):
-                served.append(self.path)
-                super().do_GET()
-
-            def log_message(self, *args):
-                pass
-
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=work))
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        url = f"http://127.0.0.1:{server.server_address[1]}/keys.wmlc"
+def main(work):
+    deck(work, "keys", DECK)
+    served = []  # the paths the server answered, in order
+    with serve(work, paths=served) as base:
+        url = base + "keys.wmlc"
 
         app_png = os.path.join(work, "app.png")
         lines = run(["deck", url, "--app", "--out", app_png])
@@ -114,14 +78,7 @@ def main():
                 check(len(below) == 1, f"the page below the text is not background only: {len(below)} colours")
             bar = dark_rows(app, height - 16, height, width)
             check(len(bar) >= 6, f"the soft-key bar shows no label: rows {bar}")
-        server.shutdown()
-    finally:
-        shutil.rmtree(work)
-    for f in failures:
-        print("FAIL:", f)
-    print(f"{len(failures)} failures")
-    return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(page_peer.run(main, (KANNEL,)))

@@ -8,14 +8,8 @@ bands of text as layout gave lines (browse page --boxes), each band's ink ending
 FreeType's advances of the same words (DejaVu Sans, python3-freetype) put the line's end. A link over two lines is one focus
 stop: from it one down-key reaches the next link (the T focus lines of browse deck).
 usage: app_text_lines_peer_test.py BROWSE"""
-import functools
-import http.server
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
-import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "display"))
 from console_model import read_png  # noqa: E402
@@ -23,9 +17,11 @@ from console_model import read_png  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fugu"))
 import text_metrics  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
+import page_peer  # noqa: E402
+from page_peer import KANNEL, check, deck, failures, run_browse, serve  # noqa: E402
+
 BROWSE = sys.argv[1]
-KANNEL = "/usr/lib/kannel/test/wml_tester"
-failures = []
 
 DECK = """<?xml version="1.0"?>
 <!DOCTYPE wml PUBLIC "-//WAPFORUM//DTD WML 1.1//EN" "http://www.wapforum.org/DTD/wml_1.1.xml">
@@ -51,11 +47,6 @@ def greedy_lines(words, width):
     return lines
 
 
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-
-
 def dark_rows(rows, top, bottom, cols):
     return [y for y in range(top, bottom) if any(sum(rows[y][3 * x:3 * x + 3]) < 384 for x in range(cols))]
 
@@ -72,35 +63,14 @@ def bands(rows):
 
 
 def run(args):
-    out = subprocess.run([BROWSE] + args, capture_output=True, text=True, timeout=120)
-    if out.returncode != 0:
-        failures.append(f"browse {' '.join(args)}: exit {out.returncode}: {out.stderr.strip()[:300]}")
-    if "AddressSanitizer" in out.stderr or "runtime error" in out.stderr:
-        failures.append(f"browse {' '.join(args)}: sanitizer: {out.stderr[:300]}")
+    out = run_browse([BROWSE] + args, f"browse {' '.join(args)}")
     return [line[2:] for line in out.stdout.splitlines() if line.startswith("T ")]
 
 
-def main():
-    if not os.path.exists(KANNEL):
-        print(f"FAIL: {KANNEL} missing (./handset setup installs it)")
-        return 1
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=False)
-    work = tempfile.mkdtemp()
-    try:
-        with open(os.path.join(work, "long.wml"), "w") as f:
-            f.write(DECK)
-        subprocess.run([KANNEL, "-b", "-f", os.path.join(work, "long.wmlc"), os.path.join(work, "long.wml")],
-                       check=True, capture_output=True)
-
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            extensions_map = {".wmlc": "application/vnd.wap.wmlc", "": "text/plain"}
-
-            def log_message(self, *args):
-                pass
-
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=work))
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        url = f"http://127.0.0.1:{server.server_address[1]}/long.wmlc"
+def main(work):
+    deck(work, "long", DECK)
+    with serve(work) as base:
+        url = base + "long.wmlc"
         width = 160  # the card's width on the application's road: the 176-pixel view less 16
 
         # The layout's lines of the paragraph (its first drawable) at that width.
@@ -164,14 +134,7 @@ def main():
         lit = [l.split() for l in run(["page", url, "--boxes", "--width", str(width)]) if l.startswith("highlight ")]
         check(len(lit) == 3 and [h[2] for h in lit] == ["1", "1", "0"],
               f"the first link's two highlights lit with its focus: {lit}")
-        server.shutdown()
-    finally:
-        shutil.rmtree(work)
-    for f in failures:
-        print("FAIL:", f)
-    print(f"{len(failures)} failures")
-    return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(page_peer.run(main, (KANNEL,)))

@@ -5,18 +5,13 @@ the second card, a splash time of 0 shows no splash screen, and a deck with thre
 fetches each of them once, also when browse prints none of it. A card's do elements are its soft
 keys (T softkey lines, noop never shown) and key soft1 runs the first do's go (the server is asked
 for its URL)."""
-import functools
-import http.server
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
-import threading
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
+from page_peer import KANNEL, check, deck, run, run_browse, serve  # noqa: E402
 
 BROWSE = sys.argv[1]
-KANNEL = "/usr/lib/kannel/test/wml_tester"
-failures = []
 
 DECK = """<?xml version="1.0"?>
 <!DOCTYPE wml PUBLIC "-//WAPFORUM//DTD WML 1.1//EN" "http://www.wapforum.org/DTD/wml_1.1.xml">
@@ -49,17 +44,8 @@ KEYS = """<?xml version="1.0"?>
 GIF = bytes.fromhex("47494638396101000100800000000000ffffff21f90401000000002c00000000010001000002024401003b")
 
 
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-
-
 def browse(args, show=True):
-    out = subprocess.run([BROWSE, "deck"] + (["--show"] if show else []) + args, capture_output=True, text=True, timeout=120)
-    if out.returncode != 0:
-        failures.append(f"browse deck {' '.join(args)}: exit {out.returncode}: {out.stderr.strip()}")
-    if "AddressSanitizer" in out.stderr or "runtime error" in out.stderr:
-        failures.append(f"browse deck {' '.join(args)}: sanitizer: {out.stderr[:300]}")
+    out = run_browse([BROWSE, "deck"] + (["--show"] if show else []) + args, f"browse deck {' '.join(args)}")
     return [line.split(" ", 2)[1:] for line in out.stdout.splitlines() if line.startswith("T ")]
 
 
@@ -67,37 +53,15 @@ def of(lines, word):
     return [rest for kind, rest in ((l[0], l[1] if len(l) > 1 else "") for l in lines) if kind == word]
 
 
-def main():
-    if not os.path.exists(KANNEL):
-        print(f"FAIL: {KANNEL} missing (./handset setup installs it)")
-        return 1
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=False)
-    work = tempfile.mkdtemp()
+def main(work):
     asked = []
-    try:
-        for name, text in (("deck", DECK), ("pictures", PICTURES), ("keys", KEYS), ("next", DECK)):
-            with open(os.path.join(work, name + ".wml"), "w") as f:
-                f.write(text)
-            subprocess.run([KANNEL, "-b", "-f", os.path.join(work, name + ".wmlc"),
-                            os.path.join(work, name + ".wml")], check=True, capture_output=True)
-        for name in ("a", "b", "c"):
-            with open(os.path.join(work, name + ".gif"), "wb") as f:
-                f.write(GIF)
+    for name, text in (("deck", DECK), ("pictures", PICTURES), ("keys", KEYS), ("next", DECK)):
+        deck(work, name, text)
+    for name in ("a", "b", "c"):
+        with open(os.path.join(work, name + ".gif"), "wb") as f:
+            f.write(GIF)
 
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            extensions_map = {".wmlc": "application/vnd.wap.wmlc", ".gif": "image/gif", "": "text/plain"}
-
-            def do_GET(self):
-                asked.append(self.path)
-                super().do_GET()
-
-            def log_message(self, *args):
-                pass
-
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=work))
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        base = f"http://127.0.0.1:{server.server_address[1]}/"
-
+    with serve(work, paths=asked) as base:
         lines = browse([base + "deck.wmlc"])
         check(of(lines, "card") == [f"{base}deck.wmlc#one First card"], f"first card: {lines}")
         check(of(lines, "splash") == ["1"], f"splash screens: {of(lines, 'splash')}")
@@ -136,14 +100,7 @@ def main():
             f.write("key soft2\n")
         lines = browse([base + "keys.wmlc", "--keys", keys])
         check("2 declined" in of(lines, "softkey"), f"a noop slot chosen: {of(lines, 'softkey')}")
-        server.shutdown()
-    finally:
-        shutil.rmtree(work)
-    for f in failures:
-        print("FAIL:", f)
-    print(f"{len(failures)} failures")
-    return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(main, (KANNEL,)))

@@ -1,4 +1,5 @@
 // The window stack of the WML interface manager and card display on the running engine.
+#include "browser/engine/browser/show/show.h"
 #include "browser/engine/fugu/drawvars.h"
 #include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/fugu/uiobject.h"
@@ -202,13 +203,17 @@ TEST_F(CardDisplay, AFullScreenRecordHidesTheOnesBelow) {
 // A card with blinking text starts the one-second blink timer when it is shown; a card without
 // one stops it.
 TEST_F(CardDisplay, ABlinkingCardRunsTheBlinkTimer) {
-    uint32_t blinking = 0, still = 0;
+    uint32_t blinking = 0, still = 0, picture = 0;
     NqMID* b = deck("<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>now <blink>flash</blink>"
                     "</p></body></html>", &blinking);
     NqMID* s = deck("<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>calm</p></body></html>",
                     &still);
+    NqMID* p =
+        deck("<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p><blink><img src=\"a.png\" "
+             "alt=\"A\" width=\"8\" height=\"8\"/></blink></p></body></html>",
+             &picture);
     // The page's root element stands for the card.
-    for (auto [m, root] : {std::pair{b, &blinking}, std::pair{s, &still}}) {
+    for (auto [m, root] : {std::pair{b, &blinking}, std::pair{s, &still}, std::pair{p, &picture}}) {
         WBXMLDoc doc;
         ASSERT_TRUE(WmlDocOpen(&doc, static_cast<const uint8_t*>(NqMidGetPtr(m)), GlueGetMIDSize(m)));
         *root = uint32_t(WBXMLGetRoot(&doc));
@@ -217,8 +222,16 @@ TEST_F(CardDisplay, ABlinkingCardRunsTheBlinkTimer) {
     EXPECT_EQ(ui()->blinkTimer, 0);
     UIShow(records({record(a, 3, b, blinking)}), 1, 0);
     EXPECT_NE(ui()->blinkTimer, 0) << events();
+    // Covered, the card's blinking stops with its animations; shown again, it goes on.
+    UICardSuspend();
+    EXPECT_EQ(ui()->blinkTimer, 0);
+    UICardResume();
+    EXPECT_NE(ui()->blinkTimer, 0);
     UIShow(records({record(a, 3, s, still)}), 1, 0);
     EXPECT_EQ(ui()->blinkTimer, 0) << events();
+    // A blinking picture alone blinks too.
+    UIShow(records({record(a, 3, p, picture)}), 1, 0);
+    EXPECT_NE(ui()->blinkTimer, 0) << events();
 }
 
 // The same list again with its unchanged bit lays nothing out and repaints the kept window; a
@@ -311,6 +324,32 @@ TEST_F(CardDisplay, AnImageBelowAPopupWaitsForTheNextShow) {
     EXPECT_EQ(events(), "layout 0, paint 0");
     EXPECT_EQ(ids(ui()), "1");
     EXPECT_EQ(ui()->windows[0].needImages, 0u);
+}
+
+// Pictures arriving for the top window: while some are still on their way the card waits with
+// its placeholders; the last one lays the card out again in place, with them.
+TEST_F(CardDisplay, TheLastPictureLaysTheTopCardOutAgain) {
+    uint32_t card = 0;
+    NqMID* d = deck(kTwoCards, &card);
+    NqMID* a = context();
+    UIShow(records({record(a, 3, d, card, kUIRecordUnchanged)}), 1, 0);
+    events();
+    ShowCounters* c = ShowCountersOf(ptr_word(a));
+    ASSERT_NE(c, nullptr);
+    const struct {
+        uint16_t images, sheets;
+        const char* events;
+    } kCases[] = {{2, 0, ""}, {0, 1, ""}, {0, 0, "layout 0"}};
+    for (const auto& k : kCases) {
+        c->imageRequestCount = k.images;
+        c->cssRequestCount = k.sheets;
+        UIContextImagesArrived(ptr_word(a));
+        std::string got = events();
+        EXPECT_EQ(got.substr(0, std::string(k.events).size()), k.events) << k.images << k.sheets;
+        if (!*k.events) {
+            EXPECT_EQ(got.find("layout"), std::string::npos) << got;
+        }
+    }
 }
 
 // A resumed list asks for the redisplay (engine event 100) unless its progressive rendering is

@@ -10,19 +10,15 @@ gets no request after the save) and again once it is stopped. A sequence the han
 saved and a live URL with --offline are refused without a request.
 
 usage: snapshot_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
-import functools
-import http.server
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
-import threading
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
+import page_peer  # noqa: E402
+from page_peer import CONVERT, H, KANNEL, W, check, deck, failures, read_rgb  # noqa: E402
 
 BROWSE = sys.argv[1]
-KANNEL = "/usr/lib/kannel/test/wml_tester"
-CONVERT = "/usr/bin/convert"
-W, H = 176, 208
 
 DECK = """<?xml version="1.0"?>
 <!DOCTYPE wml PUBLIC "-//WAPFORUM//DTD WML 1.3//EN" "http://www.wapforum.org/DTD/wml13.dtd">
@@ -33,23 +29,14 @@ DECK = """<?xml version="1.0"?>
 SHEET = "p { color: #ff0000 }\n"
 RED, BLUE = (255, 0, 0), (0, 0, 255)
 
-failures = []
-
-
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-
-
 def near(p, c, tol=40):
     return all(abs(a - b) <= tol for a, b in zip(p, c))
 
 
 def read_frame(path):
-    data = subprocess.run([CONVERT, path, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
-    if len(data) != W * H * 3:
-        failures.append(f"{path}: {len(data)} bytes of RGB, want {W * H * 3}")
-        return None
+    data = read_rgb(path)
+    if data is None:
+        failures.append(f"{path}: no frame of {W}x{H} read back")
     return data
 
 
@@ -98,106 +85,84 @@ def check_frame(work, name, stdout, what):
     return data
 
 
-def main():
-    for tool in (KANNEL, CONVERT):
-        if not os.path.exists(tool):
-            print(f"FAIL: {tool} missing (./handset setup installs it)")
-            return 1
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=False)
-    work = tempfile.mkdtemp()
+def main(work):
     root = os.path.join(work, "root")
     os.mkdir(root)
     requests = []
-    try:
-        subprocess.run([CONVERT, "-size", "30x20", "xc:red", os.path.join(work, "a.png")], check=True)
-        subprocess.run([CONVERT, "-size", "24x16", "xc:blue", os.path.join(work, "b.png")], check=True)
-        for name, text in (("deck.wml", DECK), ("s.css", SHEET)):
-            with open(os.path.join(work, name), "w") as f:
-                f.write(text)
-        subprocess.run([KANNEL, "-b", "-f", os.path.join(work, "deck.wmlc"), os.path.join(work, "deck.wml")],
-                       check=True, capture_output=True)
-        for name, text in (("live", "frame live\nsave\n"), ("saved", "frame saved\n"),
-                           ("again", "frame again\n")):
-            with open(os.path.join(work, name + ".keys"), "w") as f:
-                f.write(text)
+    subprocess.run([CONVERT, "-size", "30x20", "xc:red", os.path.join(work, "a.png")], check=True)
+    subprocess.run([CONVERT, "-size", "24x16", "xc:blue", os.path.join(work, "b.png")], check=True)
+    with open(os.path.join(work, "s.css"), "w") as f:
+        f.write(SHEET)
+    deck(work, "deck", DECK)
+    for name, text in (("live", "frame live\nsave\n"), ("saved", "frame saved\n"),
+                       ("again", "frame again\n")):
+        with open(os.path.join(work, name + ".keys"), "w") as f:
+            f.write(text)
 
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            extensions_map = {".wmlc": "application/vnd.wap.wmlc", ".png": "image/png", ".css": "text/css",
-                              "": "text/plain"}
+    server = page_peer.Server(work, paths=requests)
+    url = server.base + "/deck.wmlc"
+    keys = lambda name: ["--out", work, "--keys", os.path.join(work, name + ".keys"), "--root", root]
 
-            def do_GET(self):
-                requests.append(self.path)
-                super().do_GET()
+    out = run([url] + keys("live"), "live")
+    check(out.returncode == 0, f"live: exit {out.returncode}: {out.stderr.strip()[:300]}")
+    live = check_frame(work, "live", out.stdout, "live")
+    saved = parse(out.stdout)[3]
+    check(sorted(requests) == ["/a.png", "/b.png", "/deck.wmlc", "/s.css"], f"live: requests {requests}")
+    check(saved is not None and len(saved) == 3 and saved[1] == "0" and saved[2] == f"snap://{saved[0]}/?{url}",
+          f"save: T saved {saved}")
+    if not saved:
+        return
+    snap = saved[2]
+    after_save = len(requests)
 
-            def log_message(self, *args):
-                pass
+    # Offline while the server still answers: nothing reaches it.
+    out = run([snap, "--offline"] + keys("saved"), "saved")
+    check(out.returncode == 0, f"saved: exit {out.returncode}: {out.stderr.strip()[:300]}")
+    frame = check_frame(work, "saved", out.stdout, "saved")
+    check(frame is not None and frame == live, "saved: the frame differs from the live one")
+    # Neither a sequence never saved nor a live URL offline is fetched.
+    other = f"snap://{int(saved[0]) + 1}/?{url}"
+    out = run([other, "--offline", "--boxes", "--root", root], "unknown sequence")
+    check(out.returncode == 3 and "T error 41" in out.stdout, f"{other}: exit {out.returncode} {out.stdout[:200]}")
+    # The live load left its deck in the cache: offline it answers from there; a live URL
+    # the cache does not hold is refused.
+    out = run([url, "--offline", "--boxes", "--root", root], "offline live")
+    check(out.returncode == 0 and "T box" in out.stdout, f"offline {url}: exit {out.returncode}")
+    out = run([url + "?never", "--offline", "--boxes", "--root", root], "offline uncached")
+    check(out.returncode == 2 and "T box" not in out.stdout, f"offline {url}?never: exit {out.returncode}")
+    check(len(requests) == after_save, f"requests after the save: {requests[after_save:]}")
 
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=work))
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        url = f"http://127.0.0.1:{server.server_address[1]}/deck.wmlc"
-        keys = lambda name: ["--out", work, "--keys", os.path.join(work, name + ".keys"), "--root", root]
-
-        out = run([url] + keys("live"), "live")
-        check(out.returncode == 0, f"live: exit {out.returncode}: {out.stderr.strip()[:300]}")
-        live = check_frame(work, "live", out.stdout, "live")
-        saved = parse(out.stdout)[3]
-        check(sorted(requests) == ["/a.png", "/b.png", "/deck.wmlc", "/s.css"], f"live: requests {requests}")
-        check(saved is not None and len(saved) == 3 and saved[1] == "0" and saved[2] == f"snap://{saved[0]}/?{url}",
-              f"save: T saved {saved}")
-        if not saved:
-            raise SystemExit
-        snap = saved[2]
-        after_save = len(requests)
-
-        # Offline while the server still answers: nothing reaches it.
-        out = run([snap, "--offline"] + keys("saved"), "saved")
-        check(out.returncode == 0, f"saved: exit {out.returncode}: {out.stderr.strip()[:300]}")
-        frame = check_frame(work, "saved", out.stdout, "saved")
-        check(frame is not None and frame == live, "saved: the frame differs from the live one")
-        # Neither a sequence never saved nor a live URL offline is fetched.
-        other = f"snap://{int(saved[0]) + 1}/?{url}"
-        out = run([other, "--offline", "--boxes", "--root", root], "unknown sequence")
-        check(out.returncode == 3 and "T error 41" in out.stdout, f"{other}: exit {out.returncode} {out.stdout[:200]}")
-        # The live load left its deck in the cache: offline it answers from there; a live URL
-        # the cache does not hold is refused.
-        out = run([url, "--offline", "--boxes", "--root", root], "offline live")
-        check(out.returncode == 0 and "T box" in out.stdout, f"offline {url}: exit {out.returncode}")
-        out = run([url + "?never", "--offline", "--boxes", "--root", root], "offline uncached")
-        check(out.returncode == 2 and "T box" not in out.stdout, f"offline {url}?never: exit {out.returncode}")
-        check(len(requests) == after_save, f"requests after the save: {requests[after_save:]}")
-
-        # browse deck: the step save keeps the deck shown; offline it is the same card again.
-        deck_root = os.path.join(work, "deckroot")
-        os.mkdir(deck_root)
-        with open(os.path.join(work, "deck.keys"), "w") as f:
-            f.write("save\n")
-        before = len(requests)
-        out = subprocess.run([BROWSE, "deck", url, "--keys", os.path.join(work, "deck.keys"), "--root", deck_root],
+    # browse deck: the step save keeps the deck shown; offline it is the same card again.
+    deck_root = os.path.join(work, "deckroot")
+    os.mkdir(deck_root)
+    with open(os.path.join(work, "deck.keys"), "w") as f:
+        f.write("save\n")
+    before = len(requests)
+    out = subprocess.run([BROWSE, "deck", url, "--keys", os.path.join(work, "deck.keys"), "--root", deck_root],
+                         capture_output=True, text=True, timeout=120)
+    saved_deck = [l.split()[2:] for l in out.stdout.splitlines() if l.startswith("T saved ")]
+    check(out.returncode == 0 and len(saved_deck) == 1 and saved_deck[0][1] == "0",
+          f"deck save: exit {out.returncode} {saved_deck} {out.stderr[:200]}")
+    if saved_deck:
+        after_deck = len(requests)
+        out = subprocess.run([BROWSE, "deck", saved_deck[0][2], "--offline", "--root", deck_root],
                              capture_output=True, text=True, timeout=120)
-        saved_deck = [l.split()[2:] for l in out.stdout.splitlines() if l.startswith("T saved ")]
-        check(out.returncode == 0 and len(saved_deck) == 1 and saved_deck[0][1] == "0",
-              f"deck save: exit {out.returncode} {saved_deck} {out.stderr[:200]}")
-        if saved_deck:
-            after_deck = len(requests)
-            out = subprocess.run([BROWSE, "deck", saved_deck[0][2], "--offline", "--root", deck_root],
-                                 capture_output=True, text=True, timeout=120)
-            check(out.returncode == 0 and "card c" in out.stdout, f"deck offline: {out.stdout[:300]}")
-            check(len(requests) == after_deck, f"deck offline requests {requests[after_deck:]}")
-        check(len(requests) > before, "deck: the live deck was not fetched")
+        check(out.returncode == 0 and "card c" in out.stdout, f"deck offline: {out.stdout[:300]}")
+        # The browser application on the host shows the saved page from the same root.
+        out = subprocess.run([BROWSE, "deck", saved_deck[0][2], "--app", "--root", deck_root, "--out",
+                              os.path.join(work, "app.png")], capture_output=True, text=True, timeout=120)
+        check(out.returncode == 0 and f"T deck {saved_deck[0][2]}" in out.stdout and
+              "no saved page" not in out.stdout + out.stderr,
+              f"deck --app: exit {out.returncode} {out.stdout[:300]} {out.stderr[:200]}")
+        check(len(requests) == after_deck, f"deck offline requests {requests[after_deck:]}")
+    check(len(requests) > before, "deck: the live deck was not fetched")
 
-        server.shutdown()
-        server.server_close()
-        out = run([snap, "--offline"] + keys("again"), "again")
-        check(out.returncode == 0, f"again: exit {out.returncode}: {out.stderr.strip()[:300]}")
-        frame = check_frame(work, "again", out.stdout, "server stopped")
-        check(frame is not None and frame == live, "server stopped: the frame differs from the live one")
-    finally:
-        shutil.rmtree(work)
-    for f in failures:
-        print("FAIL:", f)
-    print(f"{len(failures)} failures")
-    return 1 if failures else 0
+    server.stop()
+    out = run([snap, "--offline"] + keys("again"), "again")
+    check(out.returncode == 0, f"again: exit {out.returncode}: {out.stderr.strip()[:300]}")
+    frame = check_frame(work, "again", out.stdout, "server stopped")
+    check(frame is not None and frame == live, "server stopped: the frame differs from the live one")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(page_peer.run(main, (KANNEL, CONVERT)))

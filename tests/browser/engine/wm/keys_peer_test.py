@@ -10,17 +10,13 @@ other link's). A card with a select: select opens its option list over the card 
 open"), select again picks the option under the cursor and closes it ("T options close").
 
 usage: keys_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
-import functools
-import http.server
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
-import threading
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
+from page_peer import KANNEL, TYPES, check, deck, run, run_browse, serve  # noqa: E402
 
 BROWSE = sys.argv[1]
-KANNEL = "/usr/lib/kannel/test/wml_tester"
 HEAD = ('<?xml version="1.0"?>\n<!DOCTYPE wml PUBLIC "-//WAPFORUM//DTD WML 1.1//EN" '
         '"http://www.wapforum.org/DTD/wml_1.1.xml">\n')
 NAMES = ["one", "two", "three", "four", "five"]
@@ -29,57 +25,22 @@ LINKS = HEAD + '<wml><card id="l" title="Links"><p>' + "<br/>".join(
 SELECT = HEAD + ('<wml><card id="s" title="Pick"><p>Size: <select name="size">'
                  '<option value="s">Small</option><option value="m">Medium</option></select></p></card></wml>\n')
 
-failures = []
 paths = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-
-
-class Handler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {".wmlc": "application/vnd.wap.wmlc", "": "text/plain"}
-
-    def log_message(self, *args):
-        pass
-
-    def do_GET(self):
-        paths.append(self.path)
-        super().do_GET()
-
-
-def compile_deck(work, name, text):
-    with open(os.path.join(work, name + ".wml"), "w") as f:
-        f.write(text)
-    subprocess.run([KANNEL, "-b", "-f", os.path.join(work, name + ".wmlc"), os.path.join(work, name + ".wml")],
-                   check=True, capture_output=True)
 
 
 def browse(work, url, keys):
     path = os.path.join(work, "keys")
     with open(path, "w") as f:
         f.write("".join(f"key {k}\n" for k in keys))
-    out = subprocess.run([BROWSE, "deck", url, "--keys", path], capture_output=True, text=True, timeout=120)
-    check(out.returncode == 0, f"browse exit {out.returncode}: {out.stderr.strip()[-300:]}")
-    return out.stdout.splitlines()
+    return run_browse([BROWSE, "deck", url, "--keys", path], f"browse deck {url}").stdout.splitlines()
 
 
-def main():
-    if not os.path.exists(KANNEL):
-        print("FAIL: wml_tester missing (./handset setup installs kannel-extras)")
-        return 1
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=False)
-    work = tempfile.mkdtemp()
-    try:
-        compile_deck(work, "links", LINKS)
-        compile_deck(work, "select", SELECT)
-        for n in NAMES:
-            compile_deck(work, n, HEAD + f'<wml><card id="{n}"><p>{n}</p></card></wml>\n')
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=work))
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        base = f"http://127.0.0.1:{server.server_address[1]}/"
-
+def body(work):
+    deck(work, "links", LINKS)
+    deck(work, "select", SELECT)
+    for n in NAMES:
+        deck(work, n, HEAD + f'<wml><card id="{n}"><p>{n}</p></card></wml>\n')
+    with serve(work, types=TYPES, paths=paths) as base:
         lines = browse(work, base + "links.wmlc", ["down", "down", "down", "select"])
         focus = [l.split() for l in lines if l.startswith("T focus ")]
         # The first line is where the layout put the focus, then one per down.
@@ -99,14 +60,7 @@ def main():
               options[1].startswith("T options close ") and options[0].split()[3] == options[1].split()[3],
               f"option list lines {options}: opened by select, closed by the pick")
         check(len(options) == 2 and options[1].split()[4] == "0", f"the pick chose {options[1:]}, not the first option")
-        server.shutdown()
-    finally:
-        shutil.rmtree(work)
-    for f in failures:
-        print("FAIL:", f)
-    print(f"{len(failures)} failures")
-    return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(body, (KANNEL,)))

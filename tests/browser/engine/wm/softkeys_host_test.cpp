@@ -3,7 +3,11 @@
 #include "tests/browser/engine/show/show_fixture.h"
 
 #include "browser/engine/browser/neighbours/engine_core.h"
+#include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/fugu/drawlist_view.h"
+#include "browser/engine/fugu/layout.h"
 #include "browser/engine/wm/softkeys.h"
+#include "browser/engine/wm/wm.h"
 
 namespace {
 
@@ -121,6 +125,125 @@ TEST_F(SoftKeys, TheFocusOffersItsOwnKeyFirst) {
     };
     for (const auto& c : kCases)
         EXPECT_EQ(show(c.body), c.keys) << c.body;
+}
+
+// The focus's two positions and the icon of the first, as "LABEL1|LABEL2|ICON" ("-" for no label,
+// the icon's number only when its picture loads): what UISoftKeyFocusEntry gives for the shown
+// card's list.
+std::string focus_entries() {
+    DrawList* list = UICardGetDrawList();
+    UIContextEnter();
+    UIContext* ui = UIGetContext();
+    if (!ui || ui->numWindows <= 0 || !list) {
+        UIContextLeave();
+        return "no card";
+    }
+    WBXMLDoc* doc = &ui->windows[ui->numWindows - 1].doc;
+    std::string s;
+    int32_t icon = 0;
+    for (int32_t key = 1; key <= 2; key++) {
+        uint32_t label = 0, image = 0;
+        int32_t got = UISoftKeyFocusEntry(list, doc, key, &label, &image, 1);
+        const char* text = label ? static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(label))) : nullptr;
+        s += std::string(text ? text : "-") + "|";
+        EXPECT_EQ(got, label || image ? 1 : 0);
+        if (key == 1 && image) icon = DrawListSoftKeyLabel(list, 0, doc, 1);
+        if (key == 2) {
+            EXPECT_EQ(image, 0u); // icons are the select key's alone
+        }
+        if (label) GlueMemRelease(word_ptr<NqMID>(label));
+        if (image) GlueMemRelease(word_ptr<NqMID>(image));
+    }
+    UIContextLeave();
+    return s + std::to_string(icon);
+}
+
+// Each kind of focus names its select key and shows its icon: a link "Select" (506), a link
+// with a title the title without an icon, a text input "Edit" (508), a closed pop-up select
+// "Select" and a closed list its own "Edit" (506), an open one its chosen option's "Pick"
+// (509); no focus offers nothing. The second key
+// offers nothing for a focus (it would repeat the first on a key that never acts on it).
+TEST_F(SoftKeys, EachFocusNamesItsSelectKeyAndItsIcon) {
+    const struct {
+        std::string body;
+        const char* entries;
+        const char* open = nullptr; // a select's, with its list open
+    } kCases[] = {
+        {"<p><a href=\"#c\">link</a></p>", "Select|-|506"},
+        {"<p><a href=\"#c\" title=\"Open\">link</a></p>", "Open|-|0"},
+        {"<p><input name=\"n\"/></p>", "Edit|-|508"},
+        {"<p><select name=\"s\"><option value=\"a\">A</option><option value=\"b\">B</option></select></p>",
+         "Select|-|506", "Pick|-|509"},
+        {"<p><select name=\"s\" type=\"list\"><option value=\"a\">A</option></select></p>",
+         "Edit|-|506", "Pick|-|509"},
+        {"<p>text only</p>", "-|-|0"},
+    };
+    for (const auto& c : kCases) {
+        uint32_t card = 0;
+        NqMID* d = deck(card_deck(c.body), &card);
+        UIShow(records({record(context(), 3, d, card)}), 1, 0);
+        EXPECT_EQ(focus_entries(), c.entries) << c.body;
+        if (c.open) { // the select's list opened: its focused option's
+            DrawList* list = UICardGetDrawList();
+            Drawable* select = DrawListLockItem(list, list->focus);
+            ASSERT_TRUE(select && select->type == kKindSelect) << c.body;
+            select->listOpen = 1;
+            DrawListUnlockItem(list, list->focus);
+            EXPECT_EQ(focus_entries(), c.open) << c.body;
+            select = DrawListLockItem(list, list->focus);
+            select->listOpen = 0;
+            DrawListUnlockItem(list, list->focus);
+        }
+        UIShow(nullptr, 0, 0);
+    }
+}
+
+// While text is selected or found the select key names the next step and the second key
+// cancels, whatever has the focus; a popup's list offers "Dismiss" while nothing has the focus
+// and an empty second key. The application is handed both positions, the second as key 213.
+TEST_F(SoftKeys, SelectionStatesAndPopupListsLabelBothKeys) {
+    uint32_t card = 0;
+    NqMID* d = deck(card_deck("<do type=\"accept\" label=\"A\">" + std::string(kGo) +
+                              "</do><p><a href=\"#c\">link</a></p>"),
+                    &card);
+    UIShow(records({record(context(), 3, d, card)}), 1, 0);
+    DrawList* list = UICardGetDrawList();
+    ASSERT_NE(list, nullptr);
+    auto assign = [&] {
+        UIContextEnter();
+        UIContext* ui = UIGetContext();
+        UIWindow* w = &ui->windows[ui->numWindows - 1];
+        UISoftKeysAssign(w->softKeyMap, list, &w->doc, nullptr, 1);
+        UIContextLeave();
+        return handed();
+    };
+    EXPECT_EQ(assign(), "Select:212?|A:1");
+    const struct {
+        uint8_t state;
+        const char* entries;
+        const char* keys;
+    } kStates[] = {
+        {1, "Mark|Cancel|506", "Mark:212?|Cancel:213?|A:1"},
+        {2, "Copy|Cancel|506", "Copy:212?|Cancel:213?|A:1"},
+        {3, "Next|Cancel|506", "Next:212?|Cancel:213?|A:1"},
+        {4, "Again|Cancel|506", "Again:212?|Cancel:213?|A:1"},
+    };
+    for (const auto& c : kStates) {
+        list->clip.state = c.state;
+        EXPECT_EQ(focus_entries(), c.entries) << int(c.state);
+        EXPECT_EQ(assign(), c.keys) << int(c.state);
+    }
+    list->clip.state = 0;
+    const int16_t focus = list->focus;
+    list->params = 2; // as a popup's list is laid out
+    EXPECT_EQ(focus_entries(), "Select||506");
+    list->focus = -1;
+    EXPECT_EQ(focus_entries(), "Dismiss||0");
+    EXPECT_EQ(assign(), "Dismiss:212?||A:1");
+    list->params = 0;
+    EXPECT_EQ(focus_entries(), "-|-|0");
+    list->focus = focus;
+    UIShow(nullptr, 0, 0);
 }
 
 // "validfor none" shows a key only while nothing focusable has the focus; "validformmc" names a

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/mime/mime_multipart.h"
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
@@ -14,9 +16,11 @@
 #include "browser/engine/framework/request/action_set.h"
 #include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
+#include "browser/engine/fugu/clip.h"
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/sizeobj.h"
+#include "browser/engine/fugu/uiobject.h"
 #include "browser/engine/plugin/plugin.h"
 #include "browser/engine/wm/softkeys.h"
 #include "browser/engine/wm/uievent.h"
@@ -228,6 +232,26 @@ TEST_F(UIEvents, ARequiredInputIsFilledBeforeTheLinkRuns) {
     RUN((std::vector<Case>{{1, '5', 1, "/x", "", 1}}));
 }
 
+// While text of the card is being selected the clipboard takes the select and second keys,
+// also over a focused link: select marks the start, the second key ends the selection, and
+// the link is never followed.
+TEST_F(UIEvents, TheSelectionTakesTheKeysOfAFocusedLink) {
+    show("<p>Some text <a href=\"http://127.0.0.1/l\">link</a> more text</p>");
+    DrawList* list = UICardGetDrawList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(list->focus, 0);
+    DrawListSetEventHook(ClipHandleEvent);
+    ASSERT_TRUE(ClipBegin(list, 0));
+    ASSERT_EQ(list->clip.state, 1);
+    RUN((std::vector<Case>{{1, 212, 0, "", nullptr, 0}, {1, 212 | kGivenBack, 1, "", nullptr, 1}}));
+    EXPECT_EQ(list->clip.state, 2);
+    RUN((std::vector<Case>{{1, 213 | kGivenBack, 1, "", nullptr, 1}}));
+    EXPECT_EQ(list->clip.state, 0);
+    // Without a selection select follows the link again.
+    RUN((std::vector<Case>{{1, 212 | kGivenBack, 1, "/l", nullptr, 1}}));
+    DrawListSetEventHook(nullptr);
+}
+
 // What a card's object instance is told: show, stop and close, by instance number.
 std::vector<std::string> g_told;
 uint32_t told_open(uint32_t) {
@@ -295,15 +319,83 @@ TEST_F(UIEvents, PluginEventsAndAnotherPageReachTheCardsObjects) {
     EXPECT_EQ(g_told.front(), "stop 9") << "stopped when the page was left";
 }
 
+// A load of the shown card that ends is laid out at once even while another page's instances
+// are stopped; with the display suspended (the card's own instances stopped) its refresh is
+// held, and the display's resume, which starts them again, lays the card out then.
+TEST_F(UIEvents, AStoppedCardTakesItsRefreshOnceItsInstancesRunAgain) {
+    g_told.clear();
+    show("<p>before <object data=\"http://127.0.0.1/o.bin\" "
+         "type=\"application/x-demo\">Alt</object></p>");
+    // The card's object as a running instance (each layout makes its box and record afresh),
+    // started as the card on top again starts it.
+    auto running = [&] {
+        int32_t at = find([](Drawable* d) { return d->type == kKindObject; });
+        DrawList* list = UICardGetDrawList();
+        Drawable* d = at >= 0 ? DrawListLockItem(list, at) : nullptr;
+        const uint32_t record = d ? GetObjectData(d)->pluginInfo : 0;
+        if (d) DrawListUnlockItem(list, at);
+        if (PluginInfo* p = PluginInfoGet(record)) {
+            p->plugin = ptr_word(&kTold);
+            p->handle = 9;
+            p->state = kPluginRunning;
+        }
+        UICardResume();
+        return record;
+    };
+    uint32_t record = running();
+    ASSERT_NE(record, 0u);
+    const uint32_t ownerWord = PluginInfoGet(record)->owner;
+    ASSERT_NE(ownerWord, 0u);
+    UIContext* ui = UIGetContext();
+    UIWindow* top = &ui->windows[ui->numWindows - 1];
+    auto* owner = static_cast<ObjectOwner*>(NqMidGetPtr(word_ptr<NqMID>(ownerWord)));
+    ASSERT_EQ(owner->context, top->context);
+    auto load_ends = [&] { // another object of the card fails: its owner's refresh is asked for
+        uint32_t other = ObjectNewPluginInfo(ownerWord);
+        owner->loads = 1;
+        ObjectFail(nullptr, other, 404);
+        PluginInfoRelease(word_ptr<NqMID>(other));
+    };
+    ObjectCountStop(); // an instance of another page stopped
+    int32_t laid = int32_t(top->laidOut);
+    load_ends();
+    EXPECT_EQ(int32_t(top->laidOut), laid + 1) << "the card shown is laid out at once";
+    EXPECT_EQ(ObjectHeldRefresh(), 0u);
+    record = running(); // the new layout's
+    ASSERT_NE(record, 0u);
+    g_told.clear();
+    ShowSuspend(0); // the card's instance stops
+    EXPECT_EQ(g_told, (std::vector<std::string>{"stop 9"}));
+    laid = int32_t(top->laidOut);
+    load_ends();
+    EXPECT_EQ(int32_t(top->laidOut), laid) << "held";
+    EXPECT_EQ(ObjectHeldRefresh(), top->context);
+    ShowResume();
+    EXPECT_EQ(int32_t(top->laidOut), laid + 1) << "laid out once the instance runs again";
+    EXPECT_EQ(ObjectHeldRefresh(), 0u);
+    if (PluginInfo* p = PluginInfoGet(record)) p->handle = 0;
+    if (uint32_t now = running()) PluginInfoGet(now)->handle = 0;
+}
+
 // The multipart bodies the engine's object requests carried, by URL; the actions (which took
 // the records over, as RequestStart does) are released by the test.
 std::vector<std::pair<std::string, uint32_t>> g_object_requests;
 std::vector<NqMID*> g_object_actions;
 std::vector<int32_t> g_object_reloads; // the cache bit of each
+std::vector<std::string> g_object_types; // the Content-Type and boundary each carried
+std::string header_of(uint32_t list, int32_t id) {
+    char* text = nullptr;
+    std::string value =
+        list && MimeHeaderGetString(word_ptr<NqMID>(list), id, &text) > 0 && text ? text : "";
+    if (text) MimeHeaderFreeString(text);
+    return value;
+}
 NqMID* object_start(const RequestAction* record) {
     const char* url =
         static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(record->request.urlMID)));
     g_object_requests.emplace_back(url, record->request.multipart);
+    g_object_types.push_back(header_of(record->request.headerMID, kHeaderContentType) + " " +
+                             header_of(record->request.headerMID, kHeaderBoundary));
     g_object_reloads.push_back(record->request.cacheFlags & 1);
     NqMID* action = RequestActionNew();
     memcpy(NqMidGetPtr(action), record, sizeof *record);
@@ -312,16 +404,21 @@ NqMID* object_start(const RequestAction* record) {
 }
 
 // An object of a page that came as a multipart asks for its data with the page's multipart
-// body, so that the request layer serves its part from it.
+// body, its Content-Type and its boundary, so that the request layer serves its part from it.
 TEST_F(UIEvents, AnObjectsRequestCarriesThePagesMultipartBody) {
     g_object_requests.clear();
+    g_object_types.clear();
     NqMID* ctx = context();
     NavRootDoc doc = {};
     doc.kidsMID = ptr_word(ActionSetNew());
     RequestParams params = {};
     params.urlMID = ptr_word(GlueMemNewFromBytes("http://127.0.0.1/p", 19));
     NavContextPushActivation(ctx, &doc, &params, nullptr, nullptr, nullptr, nullptr, 0);
-    NqMID* body = GlueMemNewFromBytes("parts", 6);
+    NqMID* rootHeaders = MimeHeaderNew();
+    MimeHeaderSetString(rootHeaders, kHeaderContentType, "multipart/related");
+    MimeHeaderSetString(rootHeaders, kHeaderBoundary, "page-parts");
+    NqMID* body = MimeMultipartNew(rootHeaders, nullptr);
+    ASSERT_NE(body, nullptr);
     RequestParams withBody = {};
     withBody.multipart = ptr_word(body);
     NavActivationSetRootDoc(ctx, &doc, &withBody); // the activation takes the body over
@@ -336,6 +433,7 @@ TEST_F(UIEvents, AnObjectsRequestCarriesThePagesMultipartBody) {
     EXPECT_EQ(g_object_requests[0].first, "http://127.0.0.1/o.txt");
     EXPECT_EQ(g_object_requests[0].second, ptr_word(body));
     EXPECT_EQ(NqMidGetRefs(body), 2) << "the activation's and the request's own";
+    EXPECT_EQ(g_object_types, (std::vector<std::string>{"multipart/related page-parts"}));
     for (NqMID* a : g_object_actions)
         RequestRelease(a); // the context's set of loads keeps it until the context goes
     g_object_actions.clear();
@@ -345,6 +443,7 @@ TEST_F(UIEvents, AnObjectsRequestCarriesThePagesMultipartBody) {
 // fetches its data again past the cache once its first load is over.
 TEST_F(UIEvents, ReloadingTheFocusedObjectFetchesItAgain) {
     g_object_requests.clear();
+    g_object_types.clear();
     g_object_reloads.clear();
     g_told.clear();
     glue_standin_set_net(object_start, nullptr);
@@ -367,6 +466,7 @@ TEST_F(UIEvents, ReloadingTheFocusedObjectFetchesItAgain) {
     EXPECT_EQ(g_told, (std::vector<std::string>{"close 11"}));
     EXPECT_EQ(PluginInfoGet(record)->state, kPluginIdle);
     ASSERT_EQ(g_object_requests.size(), 2u);
+    EXPECT_EQ(g_object_types, (std::vector<std::string>{" ", " "})) << "no multipart, no type";
     EXPECT_EQ(g_object_requests[1].first, "http://127.0.0.1/o.bin");
     EXPECT_EQ(g_object_reloads, (std::vector<int32_t>{0, 1})) << "the second past the cache";
     for (NqMID* a : g_object_actions)

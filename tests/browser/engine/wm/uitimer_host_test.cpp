@@ -133,6 +133,36 @@ INSTANTIATE_TEST_SUITE_P(Settings, Ticker,
                                            TickerCase{"350", "9", 350, 9},
                                            TickerCase{"fast", "x", 200, 6}));
 
+// A covered card keeps its timer's time left (beyond 16 bits of milliseconds, and a timer due
+// now as 1 ms) until it shows again, whatever time passes and however often it is covered;
+// its resume runs it on from there. A context released while covered gets no timer back.
+TEST_F(UITimers, ACoveredCardKeepsItsTimerUntilItShowsAgain) {
+    NqMID* a = context();
+    const struct {
+        int32_t ms, ran, kept;
+    } kCases[] = {{60000, 20000, 40000}, {5000, 4999, 1}, {300, 0, 300}};
+    for (const auto& c : kCases) {
+        NavCardTimerStart(a, c.ms);
+        run_for(uint32_t(c.ran));
+        UICardSuspend();
+        EXPECT_EQ(list()->savedTimer, c.kept) << c.ms;
+        UICardSuspend(); // a second cover (a popup over the popup's card) keeps it
+        EXPECT_EQ(list()->savedTimer, c.kept) << c.ms;
+        run_for(70000);
+        EXPECT_EQ(NavCardTimerStop(), -1) << "ran while covered " << c.ms;
+        UICardResume();
+        EXPECT_EQ(list()->savedTimer, 0);
+        EXPECT_EQ(NavCardTimerStop(), c.kept) << c.ms;
+    }
+    NqMID* gone = NavContextCreate(0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    NavCardTimerStart(gone, 3000);
+    UICardSuspend();
+    EXPECT_EQ(list()->savedTimer, 3000);
+    NavContextRelease(gone); // the list's reference keeps the record until its resume
+    UICardResume();
+    EXPECT_EQ(NavCardTimerStop(), -1);
+}
+
 // While the interface timer runs, a ticker step only comes back 200 ms later without moving;
 // once the interface timer has ended the step moves again. The deferral answers 0 and starts
 // nothing without the interface timer.

@@ -22,7 +22,6 @@ namespace {
 
 constexpr int32_t kHeaderAuthorization = 9, kHeaderContentLength = 16, kHeaderLocation = 35,
                   kHeaderProxyAuthorization = 42;
-constexpr uint8_t kRequestHead = 2;
 
 const char* text_of(NqMID* m) {
     const char* t = m ? static_cast<const char*>(NqMidGetPtr(m)) : nullptr;
