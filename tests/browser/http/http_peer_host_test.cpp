@@ -396,20 +396,28 @@ TEST_F(HttpRoad, TheCertificateStoreSharesEqualChainsOnly) {
         auto* info = static_cast<CertInfo*>(NqMidGetPtr(m));
         *info = CertInfo{};
         info->version = version;
-        NqMID** fields[kCertInfoTexts] = {&info->serial,   &info->algorithm, &info->issuer,
-                                          &info->validFrom, &info->validTo,  &info->subject,
+        NqMID** fields[kCertInfoTexts] = {&info->serial,    &info->algorithm, &info->issuer,
+                                          &info->validFrom, &info->validTo,   &info->subject,
                                           &info->publicKey};
         for (int32_t f = 0; f < kCertInfoTexts; f++)
-            *fields[f] = texts[size_t(f)].empty() ? nullptr
-                                                  : NqMidFromCString(texts[size_t(f)].c_str(), 0);
+            *fields[f] =
+                texts[size_t(f)].empty() ? nullptr : NqMidFromCString(texts[size_t(f)].c_str(), 0);
         info->next = next;
         return m;
     };
-    const std::vector<std::string> server = {"1F", "sha256WithRSAEncryption", "CN=Root",
-                                             "01/02/26 03:04:05", "01/02/27 03:04:05",
-                                             "CN=shop.test", "00AB"};
-    const std::vector<std::string> root = {"01", "sha256WithRSAEncryption", "CN=Root",
-                                           "01/01/26 00:00:00", "01/01/36 00:00:00", "CN=Root",
+    const std::vector<std::string> server = {"1F",
+                                             "sha256WithRSAEncryption",
+                                             "CN=Root",
+                                             "01/02/26 03:04:05",
+                                             "01/02/27 03:04:05",
+                                             "CN=shop.test",
+                                             "00AB"};
+    const std::vector<std::string> root = {"01",
+                                           "sha256WithRSAEncryption",
+                                           "CN=Root",
+                                           "01/01/26 00:00:00",
+                                           "01/01/36 00:00:00",
+                                           "CN=Root",
                                            "00CD"};
     std::vector<std::string> otherRoot = root;
     otherRoot[6] = "00CE";
