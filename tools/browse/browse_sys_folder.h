@@ -1,8 +1,12 @@
 // The suite's "/sys" as a folder of the host: its regular files read into the suite's (in-memory)
 // file layer before a run and written back after it (files that went are removed there).
+// Symbolic links in the folder are never followed: one is not read in (so a file: URL cannot
+// reach what it points at), and a file of the suite whose name is taken by one is not written
+// through it (the save fails and the link's target keeps its bytes).
 #pragma once
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,8 +20,17 @@
 #include "browser/framework/common/nq_fs.h"
 
 inline bool browse_load_sys_file(const std::string& from, const std::string& to) {
-    FILE* f = fopen(from.c_str(), "rb");
-    if (!f) return false;
+    int host = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (host >= 0 && (fstat(host, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(host);
+        host = -1;
+    }
+    FILE* f = host >= 0 ? fdopen(host, "rb") : nullptr;
+    if (!f) {
+        if (host >= 0) close(host);
+        return false;
+    }
     std::vector<uint8_t> bytes;
     uint8_t chunk[4096];
     size_t n;
@@ -41,7 +54,7 @@ inline bool browse_load_folder(const std::string& root, const std::string& folde
     while (dirent* e = readdir(d)) {
         std::string name = e->d_name;
         struct stat st;
-        if (name == "." || name == ".." || stat((root + "/" + name).c_str(), &st) != 0 ||
+        if (name == "." || name == ".." || lstat((root + "/" + name).c_str(), &st) != 0 ||
             !S_ISREG(st.st_mode))
             continue;
         found.push_back(name);
@@ -76,7 +89,11 @@ inline bool browse_save_folder(const std::string& root, const std::string& folde
     bool ok = true;
     for (const std::string& name : present) {
         int32_t fd = NqFsOpen((folder + "/" + name).c_str(), 0);
-        FILE* f = fd >= 0 ? fopen((root + "/" + name).c_str(), "wb") : nullptr;
+        int host = fd >= 0 ? open((root + "/" + name).c_str(),
+                                  O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666)
+                           : -1;
+        FILE* f = host >= 0 ? fdopen(host, "wb") : nullptr;
+        if (!f && host >= 0) close(host);
         ok = ok && f;
         uint8_t chunk[4096];
         int32_t n;

@@ -1,5 +1,5 @@
 // The HTTP cache's memory-reclaim hook, registered by the cache's init object.
-#include "browser/framework/net/net_services.h"
+#include "browser/engine/framework/cache/cache_policy.h"
 #include "browser/framework/net/nq_net_sinks.h"
 
 int32_t NetCacheReclaim(int32_t level, int32_t kind) {

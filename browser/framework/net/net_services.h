@@ -1,6 +1,5 @@
 // What the network layer's start, stop, sinks and reclaim hook call of other modules, and where
-// it lives. The HTTP cache layer's purge by level is still a stand-in (net_services_standin.cpp:
-// each call is recorded, with its argument, in the engine's stand-in log). The proxy objects
+// it lives. The proxy objects
 // themselves and their selection are the request layer's (browser/engine/framework/net); the
 // calls of the cache, cookies, authentication entries and the Retry-After list are the engine's
 // neighbours' (browser/engine/browser/neighbours/request_calls.h).
@@ -28,10 +27,8 @@ struct NqNetProxyInstance;
 
 // The push layer starts and stops with the push service (PushModuleStart and PushModuleStop,
 // browser/engine/framework/push/push.h).
-// The HTTP cache layer's purge at a memory-pressure level: the bytes it freed.
-int32_t CachePurge(int32_t level);
-// The cache layer's start and stop and its make-room call are the cache policy's
-// (browser/engine/framework/cache/cache_policy.h).
+// The cache layer's start and stop, its make-room call and its purge at a memory-pressure level
+// (CachePurge) are the cache policy's (browser/engine/framework/cache/cache_policy.h).
 // Multipart blocks are the MIME layer's (mime_multipart.h), reference counted: AddRef adds one,
 // Free drops one and frees at the last.
 

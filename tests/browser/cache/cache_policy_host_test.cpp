@@ -18,6 +18,7 @@
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/net/cache/nq_cache.h"
 #include "browser/framework/net/net_services.h"
+#include "browser/framework/net/nq_net_sinks.h"
 #include "tests/browser/net/net_layer_fixture.h"
 
 namespace {
@@ -366,6 +367,59 @@ TEST_F(CachePolicy, AReclaimGoesStaleFirstThenByPriorityAndAge) {
     EXPECT_GT(CacheReclaim(1 << 20, 4), 0);
     EXPECT_FALSE(there("http://home.test/"));
     EXPECT_EQ(c->count(), 2);
+}
+
+// The network layer's reclaim hook reaches the cache's purge: kind 2 at level 0 (the stale
+// entries alone when there are any), kinds 3 and 4 at the level given, other kinds nothing,
+// and nothing at all while the cache's entries are held.
+TEST_F(CachePolicy, TheNetworkReclaimHookPurgesByKindAndLevel) {
+    const std::string body(100, 'b');
+    ASSERT_NE(store("http://home.test/", body, kCachePriorityHome), nullptr);
+    for (const char* url : {"http://o.test/a", "http://o.test/b", "http://o.test/c"}) {
+        gNow++;
+        ASSERT_NE(store(url, body), nullptr) << url;
+    }
+    ASSERT_NE(store("http://o.test/z", body, 0xF4, 10), nullptr);
+    gNow += 20;
+    NqCache* c = NqCacheGlobal();
+    const int32_t one = GetCacheSize(find("http://o.test/a"));
+    const int32_t home = GetCacheSize(find("http://home.test/"));
+    ASSERT_GT(one, 100);
+    auto left = [&] {
+        std::string urls;
+        for (const char* url : {"http://home.test/", "http://o.test/a", "http://o.test/b",
+                                "http://o.test/c", "http://o.test/z"})
+            if (c->find(url)) urls += std::string(url + 7) + " ";
+        return urls;
+    };
+    struct {
+        int32_t level, kind;
+        bool held;
+        int32_t freed;
+        const char* left;
+    } cases[] = {
+        {3, 1, false, 0, "home.test/ o.test/a o.test/b o.test/c o.test/z "},
+        {3, 5, false, 0, "home.test/ o.test/a o.test/b o.test/c o.test/z "},
+        {3, 0, false, 0, "home.test/ o.test/a o.test/b o.test/c o.test/z "},
+        {4, 4, true, 0, "home.test/ o.test/a o.test/b o.test/c o.test/z "},
+        {4, 2, false, one, "home.test/ o.test/a o.test/b o.test/c "},
+        {1, 4, false, 3 * one, "home.test/ "},
+        {3, 3, false, 0, "home.test/ "},
+        {4, 3, false, home, ""},
+    };
+    for (const auto& k : cases) {
+        int32_t freed;
+        {
+            NqCache::Hold hold(k.held ? c : nullptr);
+            freed = NetCacheReclaim(k.level, k.kind);
+        }
+        EXPECT_EQ(freed, k.freed) << k.level << " " << k.kind;
+        EXPECT_EQ(left(), k.left) << k.level << " " << k.kind;
+    }
+    // Without a cache the purge frees nothing.
+    stop();
+    EXPECT_EQ(NetCacheReclaim(4, 4), 0);
+    start();
 }
 
 struct WalkSeen {

@@ -12,6 +12,7 @@
    four bookmarks) cut after the K-th write, for every K until it runs through: the next run,
    which finishes what a cut left staged, reads all of it or none of it; a second run after
    that reads the same.
+6. Symbolic links in the root pointing out of it are neither read in nor written through.
 """
 import os
 import shutil
@@ -150,6 +151,36 @@ check("the uncut transaction across stores commits", rc == 0 and out[-1] == "ok"
 rc, back = run(root, BOTH_READ + ["list config:pending"])
 check("the uncut transaction across stores reads back", back[:len(ALL)] == ALL, back[:3])
 check("nothing stays staged", back[-1] == "end 0", back[-3:])
+
+# 6. Symbolic links in the root pointing out of it are never followed: a link is not read in
+#    (a file: URL of its name is refused with 39), and a store file whose name a link takes is
+#    not written through it (the run reports the failed save; the target keeps its bytes).
+root = fresh("links")
+outside = fresh("outside")
+with open(os.path.join(outside, "secret"), "wb") as f:
+    f.write(b"outside bytes\n")
+with open(os.path.join(outside, "db"), "wb") as f:
+    f.write(b"keep")
+os.symlink(os.path.join(outside, "secret"), os.path.join(root, "secret"))
+os.symlink(os.path.join(outside, "db"), os.path.join(root, "NqConfigT.db"))
+p = subprocess.run([BROWSE, "fetch", "file:///sys/secret", "--store", root], capture_output=True,
+                   text=True, errors="replace", timeout=120)
+check("a linked file is not served", "outside bytes" not in p.stdout and
+      p.stdout.startswith("status 39"), p.stdout[:200])
+script = os.path.join(TMP, "script")
+with open(script, "w") as f:
+    f.write("set browser:linked string y\n")
+p = subprocess.run([BROWSE, "config", "--root", root, "--script", script], capture_output=True,
+                   text=True, errors="replace", timeout=120)
+check("a save through a link fails", p.returncode != 0 and "cannot write" in p.stderr,
+      "%d %s" % (p.returncode, p.stderr[:200]))
+for name, data in (("secret", b"outside bytes\n"), ("db", b"keep")):
+    with open(os.path.join(outside, name), "rb") as f:
+        check("the link's target %s keeps its bytes" % name, f.read() == data)
+for name in ("secret", "NqConfigT.db"):
+    check("the link %s stays a link" % name, os.path.islink(os.path.join(root, name)))
+check("nothing new outside", sorted(os.listdir(outside)) == ["db", "secret"],
+      os.listdir(outside))
 
 shutil.rmtree(TMP, ignore_errors=True)
 for f in failures:

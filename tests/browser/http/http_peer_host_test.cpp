@@ -267,3 +267,188 @@ TEST_F(HttpRoad, ThroughAProvisionedProxy) {
     EXPECT_NE(log.find("CONNECT localhost:4432 HTTP/1.1"), std::string::npos) << log;
     EXPECT_NE(peer_log().find("GET /cl100?via"), std::string::npos);
 }
+
+namespace {
+int gCompleted = 0;
+void count_completion(int32_t, uint32_t) {
+    gCompleted++;
+}
+int32_t count_instance(NqNetProxyHTTPInstance*, void* data) {
+    ++*static_cast<int32_t*>(data);
+    return 1; // go on
+}
+} // namespace
+
+// The fixed tables: 25 HTTP instances at once (the 26th is refused while every one is held,
+// and a freed record is taken again), and five bearer completions (the sixth is refused with an
+// assertion report and leaves the five in place).
+TEST_F(HttpRoad, TheInstanceAndCompletionTablesAreBounded) {
+    NqNetProxyHTTPInstance* first = selected(kPeer + "/");
+    ASSERT_NE(first, nullptr);
+    const uint16_t bearer = first->fBearer;
+    std::vector<NqNetProxyHTTPInstance*> held;
+    int32_t live = 0;
+    HttpProxyForEach(count_instance, &live);
+    // Direct instances are told apart by the origin's name.
+    auto direct = [&](const std::string& name) {
+        HttpProxyAddress a = {0, 80, 443, 0, 0};
+        NqMID* host = NqMidFromCString(name.c_str(), 0);
+        NqNetProxyHTTPInstance* p = HttpProxyFindOrCreate(nullptr, &a, bearer, kDirect_Flag, host);
+        NqMidUnref(host);
+        return p;
+    };
+    for (int i = 1; live + int32_t(held.size()) < kHttpProxyInstances && i < 100; i++) {
+        NqNetProxyHTTPInstance* p = direct("h" + std::to_string(i) + ".test");
+        ASSERT_NE(p, nullptr) << i;
+        held.push_back(p);
+    }
+    int32_t all = 0;
+    HttpProxyForEach(count_instance, &all);
+    EXPECT_EQ(all, kHttpProxyInstances);
+    EXPECT_EQ(direct("h-extra.test"), nullptr);
+    // The same origin again is the instance already there, with one more reference.
+    NqNetProxyHTTPInstance* same = direct("H1.test");
+    EXPECT_EQ(same, held.front());
+    if (same) ProxyRelease(&same->base);
+
+    gCompleted = 0;
+    int32_t added = 0;
+    while (added < kMaxCompleteCallbacks && BearerCompletionAdd(count_completion, added + 1000))
+        added++;
+    new_asserts();
+    EXPECT_EQ(BearerCompletionAdd(count_completion, 2000), 0);
+    EXPECT_EQ(new_asserts(), 1u);
+    for (int32_t k = 0; k < added; k++)
+        BearerCompletionRemove(count_completion, k + 1000);
+    EXPECT_EQ(BearerCompletionAdd(count_completion, 2000), 1); // a removed slot is free again
+    BearerCompletionRemove(count_completion, 2000);
+    EXPECT_GE(added, 1);
+
+    for (NqNetProxyHTTPInstance* p : held)
+        ProxyRelease(&p->base);
+}
+
+namespace {
+struct SocketSeen {
+    Socket* socket;
+    int32_t code;
+};
+std::vector<SocketSeen> gSocketEvents;
+void note_socket(Socket* s, int32_t code, NqMID*, X509*) {
+    gSocketEvents.push_back({s, code});
+}
+std::vector<std::pair<int32_t, uint32_t>> gCompletions;
+void note_completion(int32_t key, uint32_t value) {
+    gCompletions.push_back({key, value});
+}
+int32_t closed_events(Socket* s) {
+    int32_t n = 0;
+    for (const SocketSeen& e : gSocketEvents)
+        n += e.socket == s && e.code == kSocketEventClosed;
+    return n;
+}
+} // namespace
+
+// A bearer going down (event 10 through the network sinks' entry: the key in the high half, the
+// bearer's failure code in the low one) closes every socket on that bearer with reason 12 + the
+// code, told "closed" once each, and runs the completions waiting for that bearer with the value
+// and bit 31; sockets and completions of another access point are left alone.
+TEST_F(HttpRoad, ABearerGoingDownClosesItsSocketsWithItsCode) {
+    NqNetProxyHTTPInstance* first = selected(kPeer + "/");
+    ASSERT_NE(first, nullptr);
+    const uint16_t bearer = first->fBearer;
+    const uint16_t other = uint16_t(bearer ^ 0x0100); // the same bearer id, another access point
+    for (uint32_t code : {0u, 7u, 300u, 0xFFFFu}) {
+        gSocketEvents.clear();
+        gCompletions.clear();
+        Socket* on[2] = {SocketOpenTcp(0x7F000001, bearer, 8080, note_socket),
+                         SocketOpenTcp(0x7F000001, bearer, 8080, note_socket)};
+        Socket* off = SocketOpenTcp(0x7F000001, other, 8080, note_socket);
+        ASSERT_TRUE(on[0] && on[1] && off) << code;
+        ASSERT_EQ(BearerCompletionAdd(note_completion, bearer), 1);
+        ASSERT_EQ(BearerCompletionAdd(note_completion, other), 1);
+        const uint32_t value = uint32_t(bearer) << 16 | code;
+        EXPECT_EQ(SocketsHandleNetEvent(10, value), 0);
+        for (Socket* s : on) {
+            EXPECT_EQ(SocketFailureReason(s), int32_t(kSocketFailBearerBase + code)) << code;
+            EXPECT_EQ(closed_events(s), 1) << code;
+        }
+        EXPECT_EQ(SocketFailureReason(off), 0) << code;
+        EXPECT_EQ(closed_events(off), 0) << code;
+        ASSERT_EQ(gCompletions.size(), 1u) << code;
+        EXPECT_EQ(gCompletions[0].first, int32_t(bearer));
+        EXPECT_EQ(gCompletions[0].second, value | 0x80000000u);
+        BearerCompletionRemove(note_completion, other);
+        for (Socket* s : on)
+            SocketClose(s, true);
+        SocketClose(off, true);
+        EXPECT_EQ(SocketCount(), 0);
+    }
+}
+
+// The store shares equal chains: a chain equal to a stored one (same length, every version and
+// text equal) is freed and the stored one comes back with one more reference; a chain that
+// differs only in its last certificate, or is shorter, is stored apart; the last reference
+// given back takes a chain out, and the store ends empty.
+TEST_F(HttpRoad, TheCertificateStoreSharesEqualChainsOnly) {
+    auto record = [](uint8_t version, const std::vector<std::string>& texts, NqMID* next) {
+        NqMID* m = NqMidAlloc(int32_t(sizeof(CertInfo)), 0);
+        auto* info = static_cast<CertInfo*>(NqMidGetPtr(m));
+        *info = CertInfo{};
+        info->version = version;
+        NqMID** fields[kCertInfoTexts] = {&info->serial,    &info->algorithm, &info->issuer,
+                                          &info->validFrom, &info->validTo,   &info->subject,
+                                          &info->publicKey};
+        for (int32_t f = 0; f < kCertInfoTexts; f++)
+            *fields[f] =
+                texts[size_t(f)].empty() ? nullptr : NqMidFromCString(texts[size_t(f)].c_str(), 0);
+        info->next = next;
+        return m;
+    };
+    const std::vector<std::string> server = {"1F",
+                                             "sha256WithRSAEncryption",
+                                             "CN=Root",
+                                             "01/02/26 03:04:05",
+                                             "01/02/27 03:04:05",
+                                             "CN=shop.test",
+                                             "00AB"};
+    const std::vector<std::string> root = {"01",
+                                           "sha256WithRSAEncryption",
+                                           "CN=Root",
+                                           "01/01/26 00:00:00",
+                                           "01/01/36 00:00:00",
+                                           "CN=Root",
+                                           "00CD"};
+    std::vector<std::string> otherRoot = root;
+    otherRoot[6] = "00CE";
+    auto chain = [&](const std::vector<std::string>* last) {
+        return record(3, server, last ? record(3, *last, nullptr) : nullptr);
+    };
+    const int32_t before = CertStoreCount();
+    NqMID* a = CertStoreAdd(chain(&root));
+    NqMID* b = CertStoreAdd(chain(&root));
+    EXPECT_EQ(b, a);
+    EXPECT_EQ(CertStoreCount(), before + 1);
+    NqMID* c = CertStoreAdd(chain(&otherRoot));
+    NqMID* d = CertStoreAdd(chain(nullptr));
+    NqMID* e = CertStoreAdd(record(2, server, record(3, root, nullptr))); // another version
+    for (NqMID* m : {c, d, e}) {
+        EXPECT_NE(m, a);
+        EXPECT_TRUE(CertStoreContains(m));
+    }
+    EXPECT_NE(c, d);
+    EXPECT_EQ(CertStoreCount(), before + 4);
+    CertStoreFree(b);
+    EXPECT_TRUE(CertStoreContains(a));
+    EXPECT_EQ(CertStoreCount(), before + 4);
+    CertStoreFree(a);
+    EXPECT_FALSE(CertStoreContains(a));
+    EXPECT_EQ(CertStoreCount(), before + 3);
+    // The entries moved into the freed place are still found and freed.
+    for (NqMID* m : {d, c, e}) {
+        EXPECT_TRUE(CertStoreContains(m));
+        CertStoreFree(m);
+        EXPECT_FALSE(CertStoreContains(m));
+    }
+    EXPECT_EQ(CertStoreCount(), before);
+}

@@ -145,16 +145,4 @@ TEST_F(NetHolders, MultipartHolderKeepsOneReference) {
     MimeMultipartFree(m);
 }
 
-TEST_F(NetHolders, CacheReclaimHookPurgesByKind) {
-    struct {
-        int32_t level, kind;
-        const char* calls;
-    } cases[] = {{3, 2, "CachePurge 0;"}, {3, 3, "CachePurge 3;"}, {1, 4, "CachePurge 1;"},
-                 {3, 1, ""},              {3, 5, ""},              {3, 0, ""}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(NetCacheReclaim(c.level, c.kind), 0);
-        EXPECT_EQ(calls(), c.calls) << c.level << " " << c.kind;
-    }
-}
-
 } // namespace

@@ -151,6 +151,11 @@ int32_t CacheReclaim(int32_t bytes, int32_t level);
 // the cache's entries are held (a walk or a cache call under way), so a reclaim inside an
 // allocation never deletes an entry someone is walking.
 bool CacheReclaimHook(int32_t bytes);
+// The network layer's purge at a memory-pressure level (its reclaim hook's kinds 2 to 4): as
+// much as a reclaim at that level gives (CacheReclaim with no bound on the bytes wanted), so at
+// level 2 or below the stale entries alone when there are any. Like the reclaimer it frees
+// nothing while the cache's entries are held. The bytes freed.
+int32_t CachePurge(int32_t level);
 
 // The clock: seconds since 1970 (the device's time unless a test sets a clock). A clock set
 // more than 60 s back purges every removable entry; every setting then purges stale ones.

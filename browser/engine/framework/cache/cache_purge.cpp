@@ -1,5 +1,6 @@
 // Removing cache entries: which may go, the purges, eviction by priority and age, checked
 // writes within the cache's limits, the clock's moves, and the cache layer's start and stop.
+#include <cstdint>
 #include <cstring>
 
 #include "browser/engine/framework/cache/cache_policy.h"
@@ -252,6 +253,12 @@ int32_t CacheReclaim(int32_t bytes, int32_t level) {
 
 bool CacheReclaimHook(int32_t bytes) {
     return reclaim_hook(bytes, 2, nullptr) > 0;
+}
+
+int32_t CachePurge(int32_t level) {
+    NqCache* c = cache();
+    if (!c || c->entriesHeld()) return 0;
+    return CacheReclaim(INT32_MAX, level);
 }
 
 int32_t CacheWriteChecked() {

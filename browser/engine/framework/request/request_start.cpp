@@ -6,6 +6,9 @@
 // "file:" URLs are read only for loads the handset started itself (an action without a
 // referrer: never for a link of a document that came from the network, nor a push), inside the
 // suite's file tree: a host part other than "localhost" and ".." segments are refused (39).
+// No symbolic link can lead out of the tree: the file layer under it (the flash volume's
+// directory entries, the host build's files in memory) has none, and the host tool reads no
+// link of its folders into it (tools/browse/browse_sys_folder.h).
 #include "browser/engine/framework/request/request_start.h"
 
 #include <cstdio>
