@@ -22,11 +22,6 @@ template <typename Read> bool with_page(Read read) {
     return true;
 }
 
-NqMID* retained(NqMID* mid) {
-    if (mid) NqMidRef(mid);
-    return mid;
-}
-
 bool glue_url(NqString* out) {
     out->set("");
     return with_page([out](TVSnapshotPage* p) { TVSnapshotGetUrl(p, out); });
@@ -38,15 +33,15 @@ void glue_title(NqString* out) {
 }
 
 NqMID* glue_post() {
-    NqMID* mid = nullptr;
-    with_page([&mid](TVSnapshotPage* p) { mid = retained(TVSnapshotGetRequestData(p)); });
-    return mid;
+    return TVGetBookmarkRequestData(TVGetActiveContext());
 }
 
 NqMID* glue_vars() {
-    NqMID* mid = nullptr;
-    with_page([&mid](TVSnapshotPage* p) { mid = retained(TVSnapshotGetVars(p)); });
-    return mid;
+    return TVGetBookmarkVars(TVGetActiveContext());
+}
+
+bool glue_markable() {
+    return TVPageIsBookmarkable(TVGetActiveContext()) != 0;
 }
 
 bool glue_link(NqString* out) {
@@ -188,9 +183,9 @@ void glue_act(int32_t action) {
 }
 
 constexpr NaBrowserMenuPage kGluePage = {
-    glue_url,      glue_title,    glue_post,    glue_vars, glue_link,
-    glue_complete, glue_internal, glue_forward, glue_home, glue_saved_pages,
-    glue_capture,  glue_details,  glue_items,   glue_find, glue_act,
+    glue_url,      glue_title,    glue_post,    glue_vars, glue_markable,    glue_link,
+    glue_complete, glue_internal, glue_forward, glue_home, glue_saved_pages, glue_capture,
+    glue_details,  glue_items,    glue_find,    glue_act,
 };
 
 } // namespace

@@ -52,6 +52,13 @@ NqMID* TVGetFocusedLinkUrl(NqMID* context);
 // card has none).
 NqMID* TVGetPageUrl(NqMID* context);
 NqMID* TVGetPageTitle(NqMID* context);
+// What a new bookmark of the context's page takes: whether the page may be bookmarked at all
+// (its card's "vnd.vd.markable" meta not false, and not one of the engine's own pages), the
+// body of the request that fetched it (post data, a new reference, or null) and its variables
+// (a new reference, or null).
+int32_t TVPageIsBookmarkable(NqMID* context);
+NqMID* TVGetBookmarkRequestData(NqMID* context);
+NqMID* TVGetBookmarkVars(NqMID* context);
 // The shown page's items a user may save (its pictures that arrived whole), in page order: the
 // n-th one's URL, MIME type and data (a new reference); false past the last.
 bool TVGetPageItem(int32_t n, NqString* url, NqString* mimeType, NqMID** data);

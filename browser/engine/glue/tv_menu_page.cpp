@@ -8,6 +8,7 @@
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/show/show.h"
+#include "browser/engine/browser/slave/nav_slave.h"
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/engine/framework/content/content_types.h"
 #include "browser/engine/framework/request/url.h"
@@ -114,6 +115,36 @@ NqMID* TVGetFocusedLinkUrl(NqMID* context) {
         plain = nullptr;
     }
     return plain;
+}
+
+int32_t TVPageIsBookmarkable(NqMID* context) {
+    NavContext* c = context ? NavContextLock(context) : nullptr;
+    if (!c) return 0;
+    int32_t markable = (c->slave.contentBits & kContentMarkable) ? 1 : 0;
+    NavContextUnlock(context);
+    return markable;
+}
+
+namespace {
+
+// A handle of the context's content slave, with one more reference.
+template <typename Pick> NqMID* slave_handle(NqMID* context, Pick pick) {
+    NavContext* c = context ? NavContextLock(context) : nullptr;
+    if (!c) return nullptr;
+    NqMID* m = word_ptr<NqMID>(pick(c->slave));
+    if (m) GlueMemRetain(m);
+    NavContextUnlock(context);
+    return m;
+}
+
+} // namespace
+
+NqMID* TVGetBookmarkRequestData(NqMID* context) {
+    return slave_handle(context, [](const NavContentSlave& s) { return s.request.bodyMID; });
+}
+
+NqMID* TVGetBookmarkVars(NqMID* context) {
+    return slave_handle(context, [](const NavContentSlave& s) { return s.currentVarsMID; });
 }
 
 bool TVGetPageItem(int32_t n, NqString* url, NqString* mimeType, NqMID** data) {

@@ -397,6 +397,56 @@ TEST_F(NavEvents, ThePageRecordHoldsTheShownPage) {
     NqMidUnref(record);
 }
 
+// What a bookmark of the shown page takes: a card whose "vnd.vd.markable" meta says false, and
+// the engine's own pages, may not be marked; the post data and the variables come with one more
+// reference each.
+TEST_F(NavEvents, ABookmarkTakesThePagesMarkPostDataAndVariables) {
+    const struct {
+        const char* deck;
+        const char* page;
+        int32_t markable;
+    } cases[] = {
+        {R"(<card id="a"><p>a</p></card>)", kPage, 1},
+        {R"(<head><meta name="vnd.vd.markable" content="false"/></head><card id="a"><p>a</p></card>)",
+         kPage, 0},
+        {R"(<head><meta name="vnd.vd.markable" content="b!false"/></head>)"
+         R"(<card id="a"><p>a</p></card><card id="b"><p>b</p></card>)",
+         kPage, 1},
+        {R"(<card id="a"><p>a</p></card>)", "internal:about", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + " " + c.deck);
+        show(c.deck, c.page);
+        EXPECT_EQ(TVPageIsBookmarkable(current()), c.markable);
+    }
+    EXPECT_EQ(TVPageIsBookmarkable(nullptr), 0);
+    show(R"(<card id="a"><p>a</p></card>)");
+    EXPECT_EQ(TVGetBookmarkRequestData(current()), nullptr);
+    NqMID* post = text_mid("a=1");
+    NavContext* ctx = NavContextLock(current());
+    ctx->slave.request.bodyMID = ptr_word(post);
+    ctx->slave.currentVarsMID =
+        ptr_word(VarsSetValueStr(word_ptr<NqMID>(ctx->slave.currentVarsMID), "v", "1"));
+    NqMID* vars = word_ptr<NqMID>(ctx->slave.currentVarsMID);
+    NavContextUnlock(current());
+    const int32_t varRefs = NqMidGetRefs(vars);
+    NqMID* data = TVGetBookmarkRequestData(current());
+    NqMID* taken = TVGetBookmarkVars(current());
+    EXPECT_EQ(data, post);
+    EXPECT_EQ(mid_text(data), "a=1");
+    EXPECT_EQ(NqMidGetRefs(post), 2);
+    ASSERT_EQ(taken, vars);
+    EXPECT_STREQ(VarsFindValueAny(taken, "v"), "1");
+    EXPECT_EQ(NqMidGetRefs(vars), varRefs + 1);
+    GlueMemRelease(data);
+    GlueMemRelease(taken);
+    NavContextLock(current())->slave.request.bodyMID = 0;
+    NavContextUnlock(current());
+    GlueMemRelease(post);
+    EXPECT_EQ(TVGetBookmarkRequestData(nullptr), nullptr);
+    EXPECT_EQ(TVGetBookmarkVars(nullptr), nullptr);
+}
+
 // The page as alerts and the browser menu name it: the URL with the shown card's name (a
 // fragment of the URL replaced, none for a card without an id) and the card's title, kept up
 // to 1023 characters (longer than the title bar's); the menu's title is empty without one.
