@@ -45,6 +45,9 @@ int32_t TVCanGoForward();                 // whether the engine acts on the forw
 int32_t TVCanUseKey225();
 void TVReload();          // engine action 25 (reload) on the main navigation context
 int32_t TVIsPageLoaded(); // the main context's page has finished loading
+// The step a key scrolls the page by where it finds nothing to focus: pixels, 0 one line, -1
+// half the view, -2 the view less one line.
+void TVSetScrollStep(int32_t pixels);
 // The focused link's URL on the context's page (a new handle), or null.
 NqMID* TVGetFocusedLinkUrl(NqMID* context);
 // The context's page for the browser menu and alerts: its URL with '#' and the shown card's

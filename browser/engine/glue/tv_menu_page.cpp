@@ -35,15 +35,6 @@ UIWindow* top_card(UIContext* ui) {
     return nullptr;
 }
 
-// The show control's counters of a context, without making a record for it.
-const ShowCounters* counters_of(uint32_t context) {
-    ShowState* s = ShowGetState();
-    if (!s || !context) return nullptr;
-    for (const ShowCounters& c : s->counters)
-        if (c.context == context) return &c;
-    return nullptr;
-}
-
 // The text of an attribute (or of the "href" of a task element) in a new handle, or null.
 NqMID* target_text(WBXMLDoc* doc, WBXMLDesc action) {
     char text[1024];
@@ -76,12 +67,9 @@ int32_t TVIsPageLoaded() {
     NqMID* ctx = NavContextCurrent();
     if (!ctx) return 1;
     if (NavContextIsLoading(ctx)) return 0; // the page's own go has not ended
-    if (const ShowCounters* c = counters_of(ptr_word(ctx)))
-        if (c->imageRequestCount > 0 || c->cssRequestCount > 0) return 0;
     UIWindow* card = top_card(UIGetContext());
     DrawList* list = card && card->drawList ? word_ptr<DrawList>(card->drawList) : nullptr;
-    if (list && !ProgressiveDone(list)) return 0;
-    return 1;
+    return UIContextLoadComplete(list, ptr_word(ctx));
 }
 
 NqMID* TVGetFocusedLinkUrl(NqMID* context) {

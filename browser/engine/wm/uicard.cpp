@@ -13,6 +13,7 @@
 #include "browser/engine/framework/util/strutil.h"
 #include "browser/engine/framework/wbxml/wml.h"
 #include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/fugu/progrend.h"
 #include "browser/engine/fugu/drawvars.h"
 #include "browser/engine/fugu/key_group.h"
 #include "browser/engine/fugu/reload_focused.h"
@@ -467,6 +468,32 @@ void UIContextStyleChanged(uint32_t context) {
         } else {
             w->needStyle = 1; // laid out again at the next show
         }
+    }
+    UIContextLeave();
+}
+
+int32_t UIContextLoadComplete(const DrawList* list, uint32_t context) {
+    if (!context) return 1;
+    if (list && !ProgressiveDone(list)) return 0;
+    // The context's counters, without making a record for a context never shown.
+    ShowState* s = ShowGetState();
+    for (int32_t i = 0; s && i < kShowMaxCounters; i++) {
+        const ShowCounters& c = s->counters[i];
+        if (c.context == context) return c.imageRequestCount > 0 || c.cssRequestCount > 0 ? 0 : 1;
+    }
+    return 1;
+}
+
+void UICardRefreshTop() {
+    UIContext* ui = UIGetContext();
+    if (!ui || ui->numWindows <= 0) return;
+    UIContextEnter();
+    UIWindow* w = &ui->windows[ui->numWindows - 1];
+    if (w->needStyle) {
+        DrawListReloadStyle(list_of(w), &w->doc);
+        w->needStyle = 0;
+    } else if (w->needImages && w->navZ >= 0) {
+        UIContextImagesArrived(w->context); // attaches them and clears the mark
     }
     UIContextLeave();
 }

@@ -8,6 +8,7 @@
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_keys.h"
 #include "browser/engine/plugin/plugin.h"
+#include "browser/engine/wm/uievent.h"
 #include "tests/browser/engine/show/show_fixture.h"
 
 #include "ruda/klvn/devlayer/devlayer.h"
@@ -324,6 +325,59 @@ TEST_F(CardDisplay, AnImageBelowAPopupWaitsForTheNextShow) {
     EXPECT_EQ(events(), "layout 0, paint 0");
     EXPECT_EQ(ids(ui()), "1");
     EXPECT_EQ(ui()->windows[0].needImages, 0u);
+}
+
+// A page is complete once none of its pictures or style sheets is in flight; without a
+// context, or for a context never shown, there is nothing to wait for.
+TEST_F(CardDisplay, APageIsCompleteWhenNothingOfItIsInFlight) {
+    uint32_t card = 0;
+    NqMID* d = deck(kTwoCards, &card);
+    NqMID* a = context();
+    UIShow(records({record(a, 3, d, card, kUIRecordUnchanged)}), 1, 0);
+    DrawList* list = UICardGetDrawList();
+    EXPECT_EQ(UIContextLoadComplete(list, 0), 1);
+    EXPECT_EQ(UIContextLoadComplete(list, ptr_word(context())), 1);
+    ShowCounters* c = ShowCountersOf(ptr_word(a));
+    ASSERT_NE(c, nullptr);
+    const struct {
+        uint16_t images, sheets;
+        int32_t complete;
+    } kCases[] = {{1, 0, 0}, {0, 2, 0}, {0, 0, 1}};
+    for (const auto& k : kCases) {
+        c->imageRequestCount = k.images;
+        c->cssRequestCount = k.sheets;
+        EXPECT_EQ(UIContextLoadComplete(list, ptr_word(a)), k.complete) << k.images << k.sheets;
+    }
+}
+
+// A popup closed by the clear key uncovers the card below with what arrived meanwhile: its
+// pictures at once (the page's last one lays it out again in place), else its new style.
+TEST_F(CardDisplay, ClosingAPopupGivesTheCardBelowWhatArrived) {
+    uint32_t card = 0;
+    NqMID* d = deck(kTwoCards, &card);
+    NqMID* a = context();
+    UIShow(records({record(a, 3, d, card, kUIRecordUnchanged)}), 1, 0);
+    for (int32_t style = 0; style < 2; style++) {
+        SCOPED_TRACE(style ? "style" : "pictures");
+        UIContextEnter();
+        UIWindowOpen();
+        ui()->windows[1].type = kUIWindowSoftKeyMenu;
+        UIContextLeave();
+        if (style)
+            UIContextStyleChanged(ptr_word(a));
+        else
+            UIContextImagesArrived(ptr_word(a));
+        EXPECT_EQ(ui()->windows[0].needImages + ui()->windows[0].needStyle, 1u);
+        events();
+        BrowserEvent clear = {1, 1, 224};
+        UIEventDispatch(&clear);
+        EXPECT_EQ(ids(ui()), "1");
+        EXPECT_EQ(ui()->windows[0].needImages, 0u);
+        EXPECT_EQ(ui()->windows[0].needStyle, 0u);
+        if (!style) {
+            EXPECT_NE(events().find("layout 0"), std::string::npos);
+        }
+    }
 }
 
 // Pictures arriving for the top window: while some are still on their way the card waits with
