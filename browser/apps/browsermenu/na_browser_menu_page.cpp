@@ -89,11 +89,28 @@ NqRefCnt* glue_capture() {
     return nullptr;
 }
 
+// A text handle's bytes up to its NUL.
+void text_of(NqMID* m, NqString* out) {
+    out->set("");
+    int32_t n = m ? NqMidGetSize(m) : 0;
+    const char* p = n > 0 ? static_cast<const char*>(NqMidLock(m)) : nullptr;
+    int32_t length = 0;
+    while (p && length < n && p[length])
+        length++;
+    if (p) out->setBytes(p, length);
+    if (p) NqMidUnlock(m);
+}
+
+// The page's details from the engine's page information: the URL it came from (a saved page's
+// as the page it was saved from), its content type and its title.
 bool glue_details(NqString* url, NqString* type, NqString* name) {
-    if (!glue_url(url)) return false;
-    glue_title(name);
-    type->set("");
-    return true;
+    TVPageInfo* info = TVGetPageInfo(TVGetActiveContext());
+    if (!info) return false;
+    text_of(info->url, url);
+    text_of(info->contentType, type);
+    text_of(info->title, name);
+    TVFreePageInfo(info);
+    return !url->isEmpty();
 }
 
 // One item of the page as the save-as service takes it: its name, type and the bytes that came.

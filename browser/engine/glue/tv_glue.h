@@ -62,6 +62,21 @@ NqMID* TVGetPageTitle(NqMID* context);
 int32_t TVPageIsBookmarkable(NqMID* context);
 NqMID* TVGetBookmarkRequestData(NqMID* context);
 NqMID* TVGetBookmarkVars(NqMID* context);
+// What the details of the context's page show: its content type name, its URL (a saved page's
+// unmunged), its document (one more reference) and size, the size with the pictures and style
+// sheets that arrived for it, and its card's title; every text a handle with its NUL. Null
+// without a page; freed with TVFreePageInfo.
+struct TVPageInfo {
+    NqMID* contentType;
+    NqMID* url;
+    NqMID* body;
+    int32_t bodySize;
+    int32_t totalSize;
+    NqMID* title;
+    uint32_t extra;
+};
+TVPageInfo* TVGetPageInfo(NqMID* context);
+void TVFreePageInfo(TVPageInfo* info);
 // The shown page's items a user may save (its pictures that arrived whole), in page order: the
 // n-th one's URL, MIME type and data (a new reference); false past the last.
 bool TVGetPageItem(int32_t n, NqString* url, NqString* mimeType, NqMID** data);
