@@ -350,6 +350,33 @@ TEST_F(CardDisplay, APageIsCompleteWhenNothingOfItIsInFlight) {
     }
 }
 
+// The card shown again as it was ends the page's load once nothing of it is in flight: the
+// page-load group closes and the context's load mark goes; a picture still on its way keeps
+// them.
+TEST_F(CardDisplay, TheSameCardShownAgainEndsItsLoadOnceComplete) {
+    uint32_t card = 0;
+    NqMID* d = deck(kTwoCards, &card);
+    NqMID* a = context();
+    NqMID* list = records({record(a, 3, d, card, kUIRecordUnchanged)});
+    UIShow(list, 1, 0);
+    ShowCounters* c = ShowCountersOf(ptr_word(a));
+    ASSERT_NE(c, nullptr);
+    for (uint16_t pending : {1, 0}) {
+        SCOPED_TRACE(pending);
+        c->imageRequestCount = pending;
+        ASSERT_EQ(BrowserBeginLoad(), 1);
+        NavContextLock(a)->flags |= kCtxLoadShown;
+        NavContextUnlock(a);
+        events();
+        UIShow(list, 1, 0);
+        EXPECT_EQ(events().find("layout"), std::string::npos) << "restored, not laid out";
+        EXPECT_EQ(BrowserGetLoadGroup() != 0, pending != 0);
+        EXPECT_EQ((NavContextLock(a)->flags & kCtxLoadShown) != 0, pending != 0);
+        NavContextUnlock(a);
+        if (BrowserGetLoadGroup()) BrowserCloseLoadGroup(1);
+    }
+}
+
 // A popup closed by the clear key uncovers the card below with what arrived meanwhile: its
 // pictures at once (the page's last one lays it out again in place), else its new style.
 TEST_F(CardDisplay, ClosingAPopupGivesTheCardBelowWhatArrived) {
