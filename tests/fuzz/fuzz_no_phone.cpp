@@ -1,4 +1,5 @@
-// The phone glue of fuzz targets over the engine: the device's home page, and no call is placed.
+// The phone glue of fuzz targets over the engine: the device's home page; no call is placed
+// and no application raised.
 #include <cstdint>
 #include <cstring>
 
@@ -11,3 +12,5 @@ void TVPhoneGetHomeUrl(char* buffer, int32_t* length) {
 int32_t TVPhoneMakeCall(const char*) {
     return 0;
 }
+
+void TVPhoneRaiseBrowser(int32_t) {} // no browser application to bring to the front

@@ -34,6 +34,7 @@ namespace {
 
 struct Page {
     bool present = false, loading = false, forward = false, saved = false, home = true;
+    bool markable = true;
     std::string url, title, link;
 } g_page;
 
@@ -54,6 +55,9 @@ NqMID* page_none() {
 bool page_link(NqString* out) {
     out->set(g_page.link.c_str());
     return g_page.present && !g_page.link.empty();
+}
+bool page_markable() {
+    return g_page.markable;
 }
 bool page_complete() {
     return !g_page.loading;
@@ -94,9 +98,10 @@ void page_act(int32_t action) {
     log(std::string("T engine ") + (action >= 0 && action < 7 ? kNames[action] : "?"));
 }
 
-const NaBrowserMenuPage kPage = {page_url,      page_title,    page_none,    page_none, page_link,
-                                 page_complete, page_internal, page_forward, page_home, page_saved,
-                                 page_capture,  page_details,  page_items,   page_find, page_act};
+const NaBrowserMenuPage kPage = {page_url,      page_title, page_none,     page_none,
+                                 page_markable, page_link,  page_complete, page_internal,
+                                 page_forward,  page_home,  page_saved,    page_capture,
+                                 page_details,  page_items, page_find,     page_act};
 
 // Requests to the other applications: one line each, answered with 1.
 class Recorder : public NqEventSink {

@@ -32,6 +32,7 @@ struct NaBrowserMenuPage {
     void (*getTitle)(NqString* out);
     NqMID* (*getPostData)();        // a new reference, or nil
     NqMID* (*getVars)();            // a new reference, or nil
+    bool (*isBookmarkable)();       // the page may be bookmarked
     bool (*getLink)(NqString* out); // the selected link's URL; false when none
     bool (*isComplete)();           // the page finished loading
     bool (*isInternal)(const char* url);

@@ -339,7 +339,7 @@ bool NaBrowserMenu::handleDialog(NqEvent* event) {
 void NaBrowserMenu::addBookmark() {
     const NaBrowserMenuPage* p = page();
     NqString url;
-    if (!p->getUrl(&url) || url.isEmpty() || url.length() > g_maxUrlSize) {
+    if (!p->getUrl(&url) || url.isEmpty() || url.length() > g_maxUrlSize || !p->isBookmarkable()) {
         notice(kNotMarked);
         return;
     }

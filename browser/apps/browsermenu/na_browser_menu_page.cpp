@@ -22,11 +22,6 @@ template <typename Read> bool with_page(Read read) {
     return true;
 }
 
-NqMID* retained(NqMID* mid) {
-    if (mid) NqMidRef(mid);
-    return mid;
-}
-
 bool glue_url(NqString* out) {
     out->set("");
     return with_page([out](TVSnapshotPage* p) { TVSnapshotGetUrl(p, out); });
@@ -38,15 +33,15 @@ void glue_title(NqString* out) {
 }
 
 NqMID* glue_post() {
-    NqMID* mid = nullptr;
-    with_page([&mid](TVSnapshotPage* p) { mid = retained(TVSnapshotGetRequestData(p)); });
-    return mid;
+    return TVGetBookmarkRequestData(TVGetActiveContext());
 }
 
 NqMID* glue_vars() {
-    NqMID* mid = nullptr;
-    with_page([&mid](TVSnapshotPage* p) { mid = retained(TVSnapshotGetVars(p)); });
-    return mid;
+    return TVGetBookmarkVars(TVGetActiveContext());
+}
+
+bool glue_markable() {
+    return TVPageIsBookmarkable(TVGetActiveContext()) != 0;
 }
 
 bool glue_link(NqString* out) {
@@ -94,11 +89,28 @@ NqRefCnt* glue_capture() {
     return nullptr;
 }
 
+// A text handle's bytes up to its NUL.
+void text_of(NqMID* m, NqString* out) {
+    out->set("");
+    int32_t n = m ? NqMidGetSize(m) : 0;
+    const char* p = n > 0 ? static_cast<const char*>(NqMidLock(m)) : nullptr;
+    int32_t length = 0;
+    while (p && length < n && p[length])
+        length++;
+    if (p) out->setBytes(p, length);
+    if (p) NqMidUnlock(m);
+}
+
+// The page's details from the engine's page information: the URL it came from (a saved page's
+// as the page it was saved from), its content type and its title.
 bool glue_details(NqString* url, NqString* type, NqString* name) {
-    if (!glue_url(url)) return false;
-    glue_title(name);
-    type->set("");
-    return true;
+    TVPageInfo* info = TVGetPageInfo(TVGetActiveContext());
+    if (!info) return false;
+    text_of(info->url, url);
+    text_of(info->contentType, type);
+    text_of(info->title, name);
+    TVFreePageInfo(info);
+    return !url->isEmpty();
 }
 
 // One item of the page as the save-as service takes it: its name, type and the bytes that came.
@@ -188,9 +200,9 @@ void glue_act(int32_t action) {
 }
 
 constexpr NaBrowserMenuPage kGluePage = {
-    glue_url,      glue_title,    glue_post,    glue_vars, glue_link,
-    glue_complete, glue_internal, glue_forward, glue_home, glue_saved_pages,
-    glue_capture,  glue_details,  glue_items,   glue_find, glue_act,
+    glue_url,      glue_title,    glue_post,    glue_vars, glue_markable,    glue_link,
+    glue_complete, glue_internal, glue_forward, glue_home, glue_saved_pages, glue_capture,
+    glue_details,  glue_items,    glue_find,    glue_act,
 };
 
 } // namespace

@@ -45,6 +45,9 @@ int32_t TVCanGoForward();                 // whether the engine acts on the forw
 int32_t TVCanUseKey225();
 void TVReload();          // engine action 25 (reload) on the main navigation context
 int32_t TVIsPageLoaded(); // the main context's page has finished loading
+// The step a key scrolls the page by where it finds nothing to focus: pixels, 0 one line, -1
+// half the view, -2 the view less one line.
+void TVSetScrollStep(int32_t pixels);
 // The focused link's URL on the context's page (a new handle), or null.
 NqMID* TVGetFocusedLinkUrl(NqMID* context);
 // The context's page for the browser menu and alerts: its URL with '#' and the shown card's
@@ -52,6 +55,28 @@ NqMID* TVGetFocusedLinkUrl(NqMID* context);
 // card has none).
 NqMID* TVGetPageUrl(NqMID* context);
 NqMID* TVGetPageTitle(NqMID* context);
+// What a new bookmark of the context's page takes: whether the page may be bookmarked at all
+// (its card's "vnd.vd.markable" meta not false, and not one of the engine's own pages), the
+// body of the request that fetched it (post data, a new reference, or null) and its variables
+// (a new reference, or null).
+int32_t TVPageIsBookmarkable(NqMID* context);
+NqMID* TVGetBookmarkRequestData(NqMID* context);
+NqMID* TVGetBookmarkVars(NqMID* context);
+// What the details of the context's page show: its content type name, its URL (a saved page's
+// unmunged), its document (one more reference) and size, the size with the pictures and style
+// sheets that arrived for it, and its card's title; every text a handle with its NUL. Null
+// without a page; freed with TVFreePageInfo.
+struct TVPageInfo {
+    NqMID* contentType;
+    NqMID* url;
+    NqMID* body;
+    int32_t bodySize;
+    int32_t totalSize;
+    NqMID* title;
+    uint32_t extra;
+};
+TVPageInfo* TVGetPageInfo(NqMID* context);
+void TVFreePageInfo(TVPageInfo* info);
 // The shown page's items a user may save (its pictures that arrived whole), in page order: the
 // n-th one's URL, MIME type and data (a new reference); false past the last.
 bool TVGetPageItem(int32_t n, NqString* url, NqString* mimeType, NqMID** data);

@@ -10,6 +10,7 @@
 #include "browser/apps/browsermenu/NaBrowserMenu.h"
 #include "browser/engine/glue/tv_app.h"
 #include "browser/engine/glue/tv_glue.h"
+#include "browser/engine/wm/wm.h"
 #include "browser/framework/view/softkeys/NqSoftKeyPopup.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/core/nq_assert.h"
@@ -87,6 +88,10 @@ void TVReload() {
     if (!ctx) return;
     NavTaskStart(ctx, kDoReloadFresh, NavContextGetUrl(ctx), nullptr);
     TVWakeApplication();
+}
+
+void TVSetScrollStep(int32_t pixels) {
+    UISetScrollPixels(pixels);
 }
 
 NqSoftKeys* TVGetBrowserMenuSoftKeys() {

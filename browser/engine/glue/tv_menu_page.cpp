@@ -8,6 +8,7 @@
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/show/show.h"
+#include "browser/engine/browser/slave/nav_slave.h"
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/engine/framework/content/content_types.h"
 #include "browser/engine/framework/request/url.h"
@@ -31,15 +32,6 @@ UIWindow* top_window(UIContext* ui) {
 UIWindow* top_card(UIContext* ui) {
     for (int32_t i = ui ? ui->numWindows - 1 : -1; i >= 0; i--)
         if (ui->windows[i].type == kUIWindowCard) return &ui->windows[i];
-    return nullptr;
-}
-
-// The show control's counters of a context, without making a record for it.
-const ShowCounters* counters_of(uint32_t context) {
-    ShowState* s = ShowGetState();
-    if (!s || !context) return nullptr;
-    for (const ShowCounters& c : s->counters)
-        if (c.context == context) return &c;
     return nullptr;
 }
 
@@ -75,12 +67,9 @@ int32_t TVIsPageLoaded() {
     NqMID* ctx = NavContextCurrent();
     if (!ctx) return 1;
     if (NavContextIsLoading(ctx)) return 0; // the page's own go has not ended
-    if (const ShowCounters* c = counters_of(ptr_word(ctx)))
-        if (c->imageRequestCount > 0 || c->cssRequestCount > 0) return 0;
     UIWindow* card = top_card(UIGetContext());
     DrawList* list = card && card->drawList ? word_ptr<DrawList>(card->drawList) : nullptr;
-    if (list && !ProgressiveDone(list)) return 0;
-    return 1;
+    return UIContextLoadComplete(list, ptr_word(ctx));
 }
 
 NqMID* TVGetFocusedLinkUrl(NqMID* context) {
@@ -114,6 +103,36 @@ NqMID* TVGetFocusedLinkUrl(NqMID* context) {
         plain = nullptr;
     }
     return plain;
+}
+
+int32_t TVPageIsBookmarkable(NqMID* context) {
+    NavContext* c = context ? NavContextLock(context) : nullptr;
+    if (!c) return 0;
+    int32_t markable = (c->slave.contentBits & kContentMarkable) ? 1 : 0;
+    NavContextUnlock(context);
+    return markable;
+}
+
+namespace {
+
+// A handle of the context's content slave, with one more reference.
+template <typename Pick> NqMID* slave_handle(NqMID* context, Pick pick) {
+    NavContext* c = context ? NavContextLock(context) : nullptr;
+    if (!c) return nullptr;
+    NqMID* m = word_ptr<NqMID>(pick(c->slave));
+    if (m) GlueMemRetain(m);
+    NavContextUnlock(context);
+    return m;
+}
+
+} // namespace
+
+NqMID* TVGetBookmarkRequestData(NqMID* context) {
+    return slave_handle(context, [](const NavContentSlave& s) { return s.request.bodyMID; });
+}
+
+NqMID* TVGetBookmarkVars(NqMID* context) {
+    return slave_handle(context, [](const NavContentSlave& s) { return s.currentVarsMID; });
 }
 
 bool TVGetPageItem(int32_t n, NqString* url, NqString* mimeType, NqMID** data) {

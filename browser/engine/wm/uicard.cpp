@@ -1,5 +1,6 @@
 // Card display: the history records of the shown contexts turned into card windows, each card
 // laid out into its window's draw list, and the windows painted bottom-up.
+#include "browser/engine/wm/uievent.h"
 #include "browser/engine/wm/uitimer.h"
 #include "browser/engine/wm/wm.h"
 #include "browser/engine/wm/softkeys.h"
@@ -13,6 +14,7 @@
 #include "browser/engine/framework/util/strutil.h"
 #include "browser/engine/framework/wbxml/wml.h"
 #include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/fugu/progrend.h"
 #include "browser/engine/fugu/drawvars.h"
 #include "browser/engine/fugu/key_group.h"
 #include "browser/engine/fugu/reload_focused.h"
@@ -21,6 +23,7 @@
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/uiobject.h"
 #include "browser/engine/glue/tv_draw.h"
+#include "browser/engine/glue/tv_phone.h"
 #include "browser/engine/mem/uimemory.h"
 #include "browser/engine/plugin/plugin.h"
 #include "browser/framework/core/nq_assert.h"
@@ -298,6 +301,7 @@ void UIShow(NqMID* list, int32_t count, uint32_t imageCount) {
                     DrawListRestorePosition(dl, r->cardState, &w->doc);
             }
             restored++;
+            UIContextLoadProgress(list_of(&ui->windows[i]), ui->windows[i].context);
         }
         w = &ui->windows[i];
         w->needImages = w->needStyle = 0;
@@ -476,6 +480,46 @@ void UIContextStyleChanged(uint32_t context) {
         } else {
             w->needStyle = 1; // laid out again at the next show
         }
+    }
+    UIContextLeave();
+}
+
+int32_t UIContextLoadComplete(const DrawList* list, uint32_t context) {
+    if (!context) return 1;
+    if (list && !ProgressiveDone(list)) return 0;
+    // The context's counters, without making a record for a context never shown.
+    ShowState* s = ShowGetState();
+    for (int32_t i = 0; s && i < kShowMaxCounters; i++) {
+        const ShowCounters& c = s->counters[i];
+        if (c.context == context) return c.imageRequestCount > 0 || c.cssRequestCount > 0 ? 0 : 1;
+    }
+    return 1;
+}
+
+void UIContextLoadProgress(const DrawList* list, uint32_t context) {
+    if (!context || !UIContextLoadComplete(list, context)) return;
+    // A page shown again whole: its load ends here, as a fetched one's ends with its last part.
+    NqMID* ctx = word_ptr<NqMID>(context);
+    if (NavContext* c = NavContextLock(ctx)) {
+        c->flags &= uint8_t(~kCtxLoadShown);
+        NavContextUnlock(ctx);
+    }
+    TVPhoneRaiseBrowser(2);
+    browser_items_skipped = 0;
+    BrowserEndLoad(0);
+    UIEventFlushRedraw();
+}
+
+void UICardRefreshTop() {
+    UIContext* ui = UIGetContext();
+    if (!ui || ui->numWindows <= 0) return;
+    UIContextEnter();
+    UIWindow* w = &ui->windows[ui->numWindows - 1];
+    if (w->needStyle) {
+        DrawListReloadStyle(list_of(w), &w->doc);
+        w->needStyle = 0;
+    } else if (w->needImages && w->navZ >= 0) {
+        UIContextImagesArrived(w->context); // attaches them and clears the mark
     }
     UIContextLeave();
 }

@@ -583,6 +583,7 @@ int32_t UIEventDispatch(const BrowserEvent* event) {
         UIEventFlushRedraw();
     }
     UIEventFlushRedraw();
+    UICardRefreshTop(); // a popup the event closed uncovers the card below
     UIContextLeave();
     if (g_observer) g_observer(event, r.result);
     return r.result;

@@ -123,6 +123,7 @@ bool card_resumes(const UIWindow* card) {
 
 // The card on top again after a popup went: painted, its soft keys given again.
 void refresh_top(UIContext* ui) {
+    UICardRefreshTop();
     if (UIWindow* w = top_window(ui)) {
         UICardPaint(nullptr, -1, -1, nullptr, 1);
         UISoftKeysAssign(w->softKeyMap, word_ptr<DrawList>(w->drawList), &w->doc, nullptr,

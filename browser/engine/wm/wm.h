@@ -150,6 +150,16 @@ void UICardPaint(DrawList* list, int32_t first, int32_t second, const void* clip
                  int32_t invalidateOnly);
 void UIRepaintAll();
 void UICardDropPendingImages(DrawList* list, uint32_t context);
+// Whether the context's page is complete on the list: no progressive layout pass still running
+// and none of its pictures or style sheets in flight (1 without a context).
+int32_t UIContextLoadComplete(const DrawList* list, uint32_t context);
+// A card shown again as it was: once its page is complete the load ends (the context's load
+// mark cleared, the browser raised, the page-load group closed unless other parts still load)
+// and the pending repaint is done.
+void UIContextLoadProgress(const DrawList* list, uint32_t context);
+// The top window gets what arrived while it was covered: its new style, else its pictures (the
+// last one lays it out again in place). Done after each engine event and when a popup closes.
+void UICardRefreshTop();
 void UICardForget();
 // The top window's list suspended (its animations and card timer stopped) and resumed.
 void UICardSuspend();

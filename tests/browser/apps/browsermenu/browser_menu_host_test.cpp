@@ -24,6 +24,7 @@ namespace {
 
 struct Page {
     bool present = false, loading = false, forward = false, saved = false, home = true;
+    bool markable = true;
     std::string url, title, link;
     std::vector<std::string> told; // engine actions, searches and captures
 } g_page;
@@ -41,6 +42,9 @@ NqMID* page_none() {
 bool page_link(NqString* out) {
     out->set(g_page.link.c_str());
     return g_page.present && !g_page.link.empty();
+}
+bool page_markable() {
+    return g_page.markable;
 }
 bool page_complete() {
     return !g_page.loading;
@@ -78,9 +82,10 @@ void page_find(const char* text) {
 void page_act(int32_t action) {
     g_page.told.push_back("act " + std::to_string(action));
 }
-const NaBrowserMenuPage kPage = {page_url,      page_title,    page_none,    page_none, page_link,
-                                 page_complete, page_internal, page_forward, page_home, page_saved,
-                                 page_capture,  page_details,  page_items,   page_find, page_act};
+const NaBrowserMenuPage kPage = {
+    page_url,      page_title,    page_none,    page_none, page_markable, page_link,
+    page_complete, page_internal, page_forward, page_home, page_saved,    page_capture,
+    page_details,  page_items,    page_find,    page_act};
 
 std::vector<std::string> g_requests;
 
@@ -327,7 +332,7 @@ TEST_F(BrowserMenu, SentTexts) {
 }
 
 // Commands that need a page or a link and find none tell the user and send nothing; a URL
-// longer than "max-url-size" cannot be bookmarked.
+// longer than "max-url-size", or of a page that is not to be marked, cannot be bookmarked.
 TEST_F(BrowserMenu, NoticesWithoutPageOrLink) {
     struct Case {
         const char* name;
@@ -335,10 +340,13 @@ TEST_F(BrowserMenu, NoticesWithoutPageOrLink) {
         size_t urlBytes;
         uint32_t command;
         const char* notice;
+        bool markable = true;
     } cases[] = {
         {"bookmark without page", false, 0, NaBrowserMenu::kAddBookmark,
          "Page could not be marked"},
         {"1025-byte URL", true, 1025, NaBrowserMenu::kAddBookmark, "Page could not be marked"},
+        {"page not markable", true, 20, NaBrowserMenu::kAddBookmark, "Page could not be marked",
+         false},
         {"save without page", false, 0, NaBrowserMenu::kSavePage, "Page could not be saved"},
         {"link without link", true, 20, NaBrowserMenu::kSendLink,
          "Select a link first, then choose Send Link again."},
@@ -352,6 +360,7 @@ TEST_F(BrowserMenu, NoticesWithoutPageOrLink) {
             std::string url = "http://a.example/";
             url.resize(c.urlBytes, 'x');
             present(url.c_str(), "Page");
+            g_page.markable = c.markable;
         }
         EXPECT_TRUE(run(c.command).empty());
         EXPECT_EQ(dialogText(), c.notice);

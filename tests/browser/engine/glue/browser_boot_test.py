@@ -12,14 +12,15 @@ drawn again, the state back at "started no", and the left soft key starts the br
 With --fetch (run in a network namespace of the test's own, under unshare -rn) the URL is a WML
 deck that Python's http.server serves on the host's side of the USB Ethernet link, reached over
 the factory connection settings' direct access point: the server's log must show the request,
-the state must name the deck as the page, the LCD must show the card's text and its
-picture (a blue PNG the server gives, written by Python's zlib) as the host build draws the same
-deck on the application's road (`browse deck URL --app --out`: the same rows below the title
-bar, pixel for pixel, the picture's box where the host has it) and the save must answer its
-snap://N/?URL. Then the server stops: a URL of the stopped server leaves the deck (its error
-page), and opening the saved page's snap://N/?URL shows the deck's text and picture again as
-the host drawing has them, the page and its picture coming from the handset's cache alone (the
-server asked for nothing but the other URL after the save).
+the state must name the deck as the page, the LCD must show the card's text and its two
+pictures (a blue and a red PNG of other sizes that the server gives, written by Python's zlib)
+as the host build draws the same deck on the application's road (`browse deck URL --app --out`:
+the same rows below the title bar, pixel for pixel, each picture's box where the host has it)
+and the save must answer its snap://N/?URL. Then the server stops: a URL of the stopped server
+leaves the deck (its error page), and opening the saved page's snap://N/?URL shows the deck's
+text and both pictures again as the host drawing has them, the page and its pictures coming
+from the handset's cache alone (the server asked for nothing but the other URL after the
+save).
 """
 import http.server
 import os
@@ -51,8 +52,9 @@ DECK = (b'<?xml version="1.0"?>\n'
         b'<!DOCTYPE wml PUBLIC "-//WAPFORUM//DTD WML 1.1//EN" '
         b'"http://www.wapforum.org/DTD/wml_1.1.xml">\n'
         b'<wml><card id="main" title="Peer"><p>Hello from the host</p>'
-        b'<p><img src="pic.png" alt="pic" width="20" height="12"/></p></card></wml>\n')
-BLUE = bytes((0, 0, 255))
+        b'<p><img src="pic.png" alt="pic" width="20" height="12"/></p>'
+        b'<p><img src="pic2.png" alt="two" width="16" height="10"/></p></card></wml>\n')
+BLUE, RED = bytes((0, 0, 255)), bytes((255, 0, 0))
 
 
 def png(width, height, rgb):
@@ -64,7 +66,8 @@ def png(width, height, rgb):
             chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
-PICTURE = png(20, 12, BLUE)
+# The deck's pictures by path: each its colour and size, told apart on the LCD by the colour.
+PICTURES = {"/pic.png": (BLUE, 20, 12), "/pic2.png": (RED, 16, 10)}
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -78,8 +81,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         Handler.asked.append(self.path)
         body, kind, status = DECK, "text/vnd.wap.wml", 200
-        if self.path == "/pic.png":
-            body, kind = PICTURE, "image/png"
+        if self.path in PICTURES:
+            rgb, width, height = PICTURES[self.path]
+            body, kind = png(width, height, rgb), "image/png"
         elif self.path != "/deck.wml":
             body, kind, status = b"not here", "text/plain", 404
         if Handler.stopped:
@@ -114,10 +118,10 @@ def host_drawing(url, transcript):
         os.rmdir(work)
 
 
-def picture_box(shot, top, bottom):
-    """The box (left, top, right, bottom) of the picture's blue pixels between the rows, or None."""
+def picture_box(shot, top, bottom, rgb):
+    """The box (left, top, right, bottom) of the pixels of colour rgb between the rows, or None."""
     width, rows = shot[0], shot[2]
-    spots = [(x, y) for y in range(top, bottom) for x in range(width) if rows[y][3 * x:3 * x + 3] == BLUE]
+    spots = [(x, y) for y in range(top, bottom) for x in range(width) if rows[y][3 * x:3 * x + 3] == rgb]
     if not spots:
         return None
     xs, ys = [x for x, _ in spots], [y for _, y in spots]
@@ -139,11 +143,12 @@ def text_failure(shot, want):
         return f"text rows: LCD {got}, host drawing {need}"
     if any(shot[2][y] != want[2][y] for y in got):
         return "the card's text on the LCD differs from the host drawing's"
-    box, wanted = picture_box(shot, 16, height - 16), picture_box(want, 16, height - 16)
-    if wanted is None or (wanted[2] - wanted[0], wanted[3] - wanted[1]) != (20, 12):
-        return f"the host drawing shows no 20x12 picture: {wanted}"
-    if box != wanted:
-        return f"the picture on the LCD at {box}, in the host drawing at {wanted}"
+    for path, (rgb, w, h) in PICTURES.items():
+        box, wanted = picture_box(shot, 16, height - 16, rgb), picture_box(want, 16, height - 16, rgb)
+        if wanted is None or (wanted[2] - wanted[0], wanted[3] - wanted[1]) != (w, h):
+            return f"the host drawing shows no {w}x{h} picture of {path}: {wanted}"
+        if box != wanted:
+            return f"the picture {path} on the LCD at {box}, in the host drawing at {wanted}"
     return None
 
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "browser/engine/glue/tv_glue.h"
+#include "browser/engine/wm/wm.h"
 #include "tests/browser/engine/engine_fixture.h"
 
 namespace {
@@ -49,6 +50,14 @@ TEST_F(Menu, TheEnginesOwnUrlsAndKeys) {
     EXPECT_EQ(new_asserts(), 1u); // the missing URL is reported
     EXPECT_EQ(TVCanGoForward(), 0); // nothing to go forward to on an empty page
     EXPECT_EQ(TVCanUseKey225(), 1);
+}
+
+// The menu's scroll step reaches the interface manager, which the page's scrolling reads.
+TEST_F(Menu, TheScrollStepGoesToTheInterfaceManager) {
+    for (int32_t step : {-2, -1, 0, 24}) {
+        TVSetScrollStep(step);
+        EXPECT_EQ(UIGetScrollPixels(), step);
+    }
 }
 
 } // namespace

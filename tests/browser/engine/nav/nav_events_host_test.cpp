@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/apps/browsermenu/NaBrowserMenu.h"
 #include "browser/engine/browser/events/card_events.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
@@ -395,6 +396,117 @@ TEST_F(NavEvents, ThePageRecordHoldsTheShownPage) {
     EXPECT_EQ(NqMidGetRefs(post), 1) << "the record's reference went with it";
     GlueMemRelease(post);
     NqMidUnref(record);
+}
+
+// What a bookmark of the shown page takes: a card whose "vnd.vd.markable" meta says false, and
+// the engine's own pages, may not be marked; the post data and the variables come with one more
+// reference each.
+TEST_F(NavEvents, ABookmarkTakesThePagesMarkPostDataAndVariables) {
+    const struct {
+        const char* deck;
+        const char* page;
+        int32_t markable;
+    } cases[] = {
+        {R"(<card id="a"><p>a</p></card>)", kPage, 1},
+        {R"(<head><meta name="vnd.vd.markable" content="false"/></head><card id="a"><p>a</p></card>)",
+         kPage, 0},
+        {R"(<head><meta name="vnd.vd.markable" content="b!false"/></head>)"
+         R"(<card id="a"><p>a</p></card><card id="b"><p>b</p></card>)",
+         kPage, 1},
+        {R"(<card id="a"><p>a</p></card>)", "internal:about", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + " " + c.deck);
+        show(c.deck, c.page);
+        EXPECT_EQ(TVPageIsBookmarkable(current()), c.markable);
+        EXPECT_EQ(NaBrowserMenu::GluePage()->isBookmarkable(), c.markable != 0);
+    }
+    EXPECT_EQ(TVPageIsBookmarkable(nullptr), 0);
+    show(R"(<card id="a"><p>a</p></card>)");
+    EXPECT_EQ(TVGetBookmarkRequestData(current()), nullptr);
+    NqMID* post = text_mid("a=1");
+    NavContext* ctx = NavContextLock(current());
+    ctx->slave.request.bodyMID = ptr_word(post);
+    ctx->slave.currentVarsMID =
+        ptr_word(VarsSetValueStr(word_ptr<NqMID>(ctx->slave.currentVarsMID), "v", "1"));
+    NqMID* vars = word_ptr<NqMID>(ctx->slave.currentVarsMID);
+    NavContextUnlock(current());
+    const int32_t varRefs = NqMidGetRefs(vars);
+    NqMID* data = TVGetBookmarkRequestData(current());
+    NqMID* taken = TVGetBookmarkVars(current());
+    EXPECT_EQ(data, post);
+    EXPECT_EQ(mid_text(data), "a=1");
+    EXPECT_EQ(NqMidGetRefs(post), 2);
+    ASSERT_EQ(taken, vars);
+    EXPECT_STREQ(VarsFindValueAny(taken, "v"), "1");
+    EXPECT_EQ(NqMidGetRefs(vars), varRefs + 1);
+    GlueMemRelease(data);
+    GlueMemRelease(taken);
+    NavContextLock(current())->slave.request.bodyMID = 0;
+    NavContextUnlock(current());
+    GlueMemRelease(post);
+    EXPECT_EQ(TVGetBookmarkRequestData(nullptr), nullptr);
+    EXPECT_EQ(TVGetBookmarkVars(nullptr), nullptr);
+}
+
+// The page's details: its type, its URL (a saved page's as the page it was saved from), its
+// document with one more reference, its size alone and with the parts that arrived for it, and
+// its title; the record gives its references back. No page, no record.
+TEST_F(NavEvents, ThePageInfoNamesTheShownPageAndItsSizes) {
+    EXPECT_EQ(TVGetPageInfo(nullptr), nullptr);
+    const std::string deck = R"(<card id="a" title="First"><p>a</p></card>)";
+    const struct {
+        const char* page;
+        const char* url;
+    } cases[] = {{kPage, kPage}, {"snap://12/?http://h.example/d/deck.wml", kPage}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        show(deck, c.page);
+        ASSERT_EQ(mid_text(NavContextGetUrl(current())), c.page);
+        NavContext* ctx = NavContextLock(current());
+        NqMID* body = word_ptr<NqMID>(ctx->slave.currentRecord.document.entityMID);
+        NavContextUnlock(current());
+        ASSERT_NE(body, nullptr);
+        const int32_t refs = NqMidGetRefs(body);
+        // A picture that arrived for the page counts in its total.
+        ShowState* st = ShowGetState();
+        ASSERT_NE(st, nullptr);
+        NqMID* pictureUrl = text_mid("http://h.example/d/a.gif");
+        NqMID* picture = GlueMemNewFromBytes("GIF89a....", 10);
+        st->images[0] = ShowImage{};
+        st->images[0].url = ptr_word(pictureUrl);
+        st->images[0].data = ptr_word(picture);
+        st->images[0].status = 200;
+        st->images[0].done = 1;
+        st->numImages = 1;
+        const uint32_t shown = st->shownContext;
+        st->shownContext = ptr_word(current());
+        TVPageInfo* info = TVGetPageInfo(current());
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(mid_text(info->url), c.url);
+        EXPECT_EQ(mid_text(info->contentType), ContentTypeToString(10));
+        EXPECT_NE(mid_text(info->contentType), "");
+        EXPECT_EQ(info->body, body);
+        EXPECT_EQ(NqMidGetRefs(body), refs + 1);
+        EXPECT_EQ(info->bodySize, NqMidGetSize(body));
+        EXPECT_EQ(info->totalSize, info->bodySize + 10);
+        EXPECT_EQ(mid_text(info->title), "First");
+        TVFreePageInfo(info);
+        EXPECT_EQ(NqMidGetRefs(body), refs);
+        // The browser menu's details read the same.
+        NqString url, type, name;
+        ASSERT_TRUE(NaBrowserMenu::GluePage()->getDetails(&url, &type, &name));
+        EXPECT_STREQ(url.text(), c.url);
+        EXPECT_STREQ(type.text(), ContentTypeToString(10));
+        EXPECT_STREQ(name.text(), "First");
+        EXPECT_EQ(NqMidGetRefs(body), refs);
+        EXPECT_EQ(NqMidGetRefs(picture), 1);
+        st->shownContext = shown;
+        st->numImages = 0;
+        st->images[0] = ShowImage{};
+        GlueMemRelease(pictureUrl);
+        GlueMemRelease(picture);
+    }
 }
 
 // The page as alerts and the browser menu name it: the URL with the shown card's name (a

@@ -15,6 +15,7 @@
 #include "browser/engine/glue/tv_painter.h"
 #include "browser/framework/agl/impulse/hsGBitmap.h"
 #include "browser/framework/graphics/NqCanvas.h"
+#include "browser/engine/wm/uievent.h"
 #include "tests/browser/engine/show/show_fixture.h"
 
 #include "ruda/klvn/devlayer/devlayer.h"
@@ -331,6 +332,86 @@ TEST_F(CardDisplay, AnImageBelowAPopupWaitsForTheNextShow) {
     EXPECT_EQ(events(), "layout 0, paint 0");
     EXPECT_EQ(ids(ui()), "1");
     EXPECT_EQ(ui()->windows[0].needImages, 0u);
+}
+
+// A page is complete once none of its pictures or style sheets is in flight; without a
+// context, or for a context never shown, there is nothing to wait for.
+TEST_F(CardDisplay, APageIsCompleteWhenNothingOfItIsInFlight) {
+    uint32_t card = 0;
+    NqMID* d = deck(kTwoCards, &card);
+    NqMID* a = context();
+    UIShow(records({record(a, 3, d, card, kUIRecordUnchanged)}), 1, 0);
+    DrawList* list = UICardGetDrawList();
+    EXPECT_EQ(UIContextLoadComplete(list, 0), 1);
+    EXPECT_EQ(UIContextLoadComplete(list, ptr_word(context())), 1);
+    ShowCounters* c = ShowCountersOf(ptr_word(a));
+    ASSERT_NE(c, nullptr);
+    const struct {
+        uint16_t images, sheets;
+        int32_t complete;
+    } kCases[] = {{1, 0, 0}, {0, 2, 0}, {0, 0, 1}};
+    for (const auto& k : kCases) {
+        c->imageRequestCount = k.images;
+        c->cssRequestCount = k.sheets;
+        EXPECT_EQ(UIContextLoadComplete(list, ptr_word(a)), k.complete) << k.images << k.sheets;
+    }
+}
+
+// The card shown again as it was ends the page's load once nothing of it is in flight: the
+// page-load group closes and the context's load mark goes; a picture still on its way keeps
+// them.
+TEST_F(CardDisplay, TheSameCardShownAgainEndsItsLoadOnceComplete) {
+    uint32_t card = 0;
+    NqMID* d = deck(kTwoCards, &card);
+    NqMID* a = context();
+    NqMID* list = records({record(a, 3, d, card, kUIRecordUnchanged)});
+    UIShow(list, 1, 0);
+    ShowCounters* c = ShowCountersOf(ptr_word(a));
+    ASSERT_NE(c, nullptr);
+    for (uint16_t pending : {1, 0}) {
+        SCOPED_TRACE(pending);
+        c->imageRequestCount = pending;
+        ASSERT_EQ(BrowserBeginLoad(), 1);
+        NavContextLock(a)->flags |= kCtxLoadShown;
+        NavContextUnlock(a);
+        events();
+        UIShow(list, 1, 0);
+        EXPECT_EQ(events().find("layout"), std::string::npos) << "restored, not laid out";
+        EXPECT_EQ(BrowserGetLoadGroup() != 0, pending != 0);
+        EXPECT_EQ((NavContextLock(a)->flags & kCtxLoadShown) != 0, pending != 0);
+        NavContextUnlock(a);
+        if (BrowserGetLoadGroup()) BrowserCloseLoadGroup(1);
+    }
+}
+
+// A popup closed by the clear key uncovers the card below with what arrived meanwhile: its
+// pictures at once (the page's last one lays it out again in place), else its new style.
+TEST_F(CardDisplay, ClosingAPopupGivesTheCardBelowWhatArrived) {
+    uint32_t card = 0;
+    NqMID* d = deck(kTwoCards, &card);
+    NqMID* a = context();
+    UIShow(records({record(a, 3, d, card, kUIRecordUnchanged)}), 1, 0);
+    for (int32_t style = 0; style < 2; style++) {
+        SCOPED_TRACE(style ? "style" : "pictures");
+        UIContextEnter();
+        UIWindowOpen();
+        ui()->windows[1].type = kUIWindowSoftKeyMenu;
+        UIContextLeave();
+        if (style)
+            UIContextStyleChanged(ptr_word(a));
+        else
+            UIContextImagesArrived(ptr_word(a));
+        EXPECT_EQ(ui()->windows[0].needImages + ui()->windows[0].needStyle, 1u);
+        events();
+        BrowserEvent clear = {1, 1, 224};
+        UIEventDispatch(&clear);
+        EXPECT_EQ(ids(ui()), "1");
+        EXPECT_EQ(ui()->windows[0].needImages, 0u);
+        EXPECT_EQ(ui()->windows[0].needStyle, 0u);
+        if (!style) {
+            EXPECT_NE(events().find("layout 0"), std::string::npos);
+        }
+    }
 }
 
 // Pictures arriving for the top window: while some are still on their way the card waits with
