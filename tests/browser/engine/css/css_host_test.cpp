@@ -228,3 +228,45 @@ TEST_F(Css, SavedPagesListTheirSheetsAndImports) {
     GlueMemRelease(text);
     GlueMemRelease(base);
 }
+
+// Layout asks through handles it was given: a handle that is not a document style (another
+// block's size, a copy of the style without its mark, the style's size with no block) answers
+// as no style at all, through both lookups, while the real style still gives its rule.
+TEST_F(Css, AHandleThatIsNotADocumentStyleAnswersAsNoStyle) {
+    ASSERT_TRUE(page(sheet("p { color: red }"), "<p title=\"k\" align=\"center\">x</p>"));
+    int32_t e;
+    std::vector<int32_t> anc;
+    ASSERT_TRUE(find("k", &e, &anc));
+    MemList none{};
+    auto layout_lookup = [&](uint32_t style, int32_t property) {
+        char out[64];
+        return CssGetElementPropertyText(&doc_, e, style, none, property, out, sizeof out)
+                   ? std::string(out)
+                   : std::string("-");
+    };
+    NqMID* small = GlueMemAlloc(16, 0);
+    // The real style's record with its mark cleared: read as a style it would give the rule.
+    NqMID* unmarked = GlueMemAlloc(int32_t(sizeof(CssDocStyle)), 0);
+    memcpy(NqMidGetPtr(unmarked), css_style(style_), sizeof(CssDocStyle));
+    static_cast<CssDocStyle*>(NqMidGetPtr(unmarked))->magic = 0;
+    static NqMID noBlock{0, int32_t(sizeof(CssDocStyle)), 0};
+    const struct {
+        const char* what;
+        uint32_t style;
+    } fakes[] = {{"another size", ptr_word(small)},
+                 {"no mark", ptr_word(unmarked)},
+                 {"no block", ptr_word(&noBlock)}};
+    EXPECT_EQ(prop("k", kCssColor), "red");
+    EXPECT_EQ(layout_lookup(style_, kCssColor), "red");
+    for (int32_t property : {kCssColor, kCssTextAlign}) {
+        const std::string bare = prop("k", property, 0);
+        EXPECT_EQ(layout_lookup(0, property), bare);
+        for (const auto& f : fakes) {
+            SCOPED_TRACE(f.what);
+            EXPECT_EQ(prop("k", property, f.style), bare);
+            EXPECT_EQ(layout_lookup(f.style, property), bare);
+        }
+    }
+    GlueMemRelease(small);
+    GlueMemRelease(unmarked);
+}
