@@ -481,6 +481,11 @@ bool no_image(const char* v, int32_t property) {
 
 } // namespace
 
+bool CssStyleHasElementRules(uint32_t style) {
+    const CssDocStyle* s = css_style(style);
+    return s && s->lists;
+}
+
 uint32_t CssElementProperty(WBXMLDoc* doc, int32_t element, uint32_t style, const int32_t* anc,
                             int32_t count, int32_t property) {
     if (!doc || WBXMLDescKind(element) != kWBXMLElement || nothing_answers(css_style(style), element))

@@ -3,6 +3,10 @@
 // winning rule for an element.
 #include "tests/browser/engine/css/css_fixture.h"
 
+#include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/fugu/layout_services.h"
+
 namespace {
 
 struct Case {
@@ -269,4 +273,53 @@ TEST_F(Css, AHandleThatIsNotADocumentStyleAnswersAsNoStyle) {
     }
     GlueMemRelease(small);
     GlueMemRelease(unmarked);
+}
+
+// The layout's property read answers as the full look-up for every property, with and without
+// element rules and for elements with and without attributes (a read it answers early, for an
+// element without attributes under a style without rules, leaves the buffer empty).
+TEST_F(Css, TheLayoutsPropertyReadAnswersAsTheFullLookUp) {
+    const struct {
+        const char* what;
+        std::string head;
+        const char* wantBare; // the color of the p without attributes
+    } pages[] = {{"element rules", sheet("p { color: red }"), "red"},
+                 {"no sheet", "", "-"},
+                 {"only an at-rule", sheet("@media print { p { color: red } }"), "-"}};
+    for (const auto& page_case : pages) {
+        SCOPED_TRACE(page_case.what);
+        ASSERT_TRUE(page(page_case.head, "<p>x</p><p title=\"k\" align=\"center\">y</p>"));
+        int32_t withAttributes;
+        std::vector<int32_t> anc;
+        ASSERT_TRUE(find("k", &withAttributes, &anc));
+        const int32_t bare = WBXMLFirstChild(&doc_, anc.back());
+        ASSERT_EQ(WBXMLDescKind(bare), kWBXMLElement);
+        ASSERT_FALSE(WBXMLDescHasAttributes(bare));
+        NqMID* holder = nullptr;
+        LayoutState state{};
+        state.doc = ptr_word(LayoutDocHold(&doc_, &holder));
+        state.style = style_;
+        MemList none{};
+        state.ancestors = none;
+        auto read = [&](int32_t element, int32_t property) {
+            char out[64] = "stale";
+            return LayoutProperty(&state, element, property, out, sizeof out)
+                       ? std::string(out)
+                       : "-" + std::string(out);
+        };
+        auto full = [&](int32_t element, int32_t property) {
+            char out[64] = "stale";
+            return CssGetElementPropertyText(&doc_, element, style_, none, property, out,
+                                             sizeof out)
+                       ? std::string(out)
+                       : "-" + std::string(out);
+        };
+        EXPECT_EQ(read(bare, kPropColor), page_case.wantBare);
+        EXPECT_EQ(read(withAttributes, kPropAlign), "center");
+        for (int32_t property = 1; property < 160; property++) {
+            EXPECT_EQ(read(bare, property), full(bare, property)) << property;
+            EXPECT_EQ(read(withAttributes, property), full(withAttributes, property)) << property;
+        }
+        LayoutDocRelease(holder);
+    }
 }
