@@ -1,6 +1,6 @@
 // A page's sheets (links, style elements, imports), the sheet reader (media blocks, comments,
-// strings, markup comments, the statement buffer), selectors with their specificity, and the
-// winning rule for an element.
+// strings, markup comments, the statement buffer), selectors with their specificity, the
+// winning rule for an element, handles that are not a style, and the layout's property read.
 #include "tests/browser/engine/css/css_fixture.h"
 
 #include "browser/engine/fugu/layout.h"
