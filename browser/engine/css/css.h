@@ -63,6 +63,10 @@ void CssParseSheet(WBXMLDoc* doc, uint32_t style, const char* text, int32_t leng
 // The rules the style holds, and how many sheets it has loaded (linked and imported).
 int32_t CssRuleCount(uint32_t style);
 
+// Whether the style holds rules for elements: without them only an element's attributes give
+// values (an element without attributes has none).
+bool CssStyleHasElementRules(uint32_t style);
+
 // The element's value for the property: a new text handle (the caller's) or 0. `ancestors`
 // holds the open elements' layout snapshots, the nearest last.
 uint32_t CssGetElementProperty(WBXMLDoc* doc, int32_t element, uint32_t style, MemList ancestors,

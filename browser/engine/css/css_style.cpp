@@ -53,11 +53,13 @@ const char* css_str(uint32_t handle) {
 }
 
 CssDocStyle* css_style(uint32_t style) {
+    // Layout asks for a style at every property it reads: the handle's size and block are read
+    // in place rather than through the handle calls.
     if (!style) return nullptr;
-    NqMID* m = word_ptr<NqMID>(style);
-    if (NqMidGetSize(m) != int32_t(sizeof(CssDocStyle))) return nullptr;
-    auto* s = static_cast<CssDocStyle*>(NqMidGetPtr(m));
-    return s && s->magic == kCssStyleMagic ? s : nullptr;
+    const NqMID* m = word_ptr<NqMID>(style);
+    if (m->size != int32_t(sizeof(CssDocStyle)) || !m->data) return nullptr;
+    auto* s = word_ptr<CssDocStyle>(m->data);
+    return s->magic == kCssStyleMagic ? s : nullptr;
 }
 
 namespace {
@@ -479,6 +481,11 @@ bool no_image(const char* v, int32_t property) {
 
 } // namespace
 
+bool CssStyleHasElementRules(uint32_t style) {
+    const CssDocStyle* s = css_style(style);
+    return s && s->lists;
+}
+
 uint32_t CssElementProperty(WBXMLDoc* doc, int32_t element, uint32_t style, const int32_t* anc,
                             int32_t count, int32_t property) {
     if (!doc || WBXMLDescKind(element) != kWBXMLElement || nothing_answers(css_style(style), element))
@@ -490,11 +497,15 @@ uint32_t CssElementProperty(WBXMLDoc* doc, int32_t element, uint32_t style, cons
     return css_text(v, int32_t(strlen(v)));
 }
 
-int32_t CssElementPropertyText(WBXMLDoc* doc, int32_t element, uint32_t style, const int32_t* anc,
-                               int32_t count, int32_t property, char* out, int32_t room) {
+namespace {
+
+// CssElementPropertyText with the style already found (null when the handle is none).
+int32_t element_property_text(WBXMLDoc* doc, int32_t element, uint32_t style,
+                              const CssDocStyle* found, const int32_t* anc, int32_t count,
+                              int32_t property, char* out, int32_t room) {
     if (room <= 0) return 0;
     out[0] = 0;
-    if (!doc || WBXMLDescKind(element) != kWBXMLElement || nothing_answers(css_style(style), element))
+    if (!doc || WBXMLDescKind(element) != kWBXMLElement || nothing_answers(found, element))
         return 0;
     bool own;
     const char* v = lookup_value(doc, element, style, anc, count, property, &own);
@@ -518,6 +529,14 @@ int32_t CssElementPropertyText(WBXMLDoc* doc, int32_t element, uint32_t style, c
     return 1;
 }
 
+} // namespace
+
+int32_t CssElementPropertyText(WBXMLDoc* doc, int32_t element, uint32_t style, const int32_t* anc,
+                               int32_t count, int32_t property, char* out, int32_t room) {
+    return element_property_text(doc, element, style, css_style(style), anc, count, property, out,
+                                 room);
+}
+
 uint32_t CssGetElementProperty(WBXMLDoc* doc, int32_t element, uint32_t style, MemList ancestors,
                                int32_t property) {
     int32_t anc[32];
@@ -539,7 +558,7 @@ int32_t CssGetElementPropertyText(WBXMLDoc* doc, int32_t element, uint32_t style
     }
     if (s && s->lists && property >= 1 && property <= 79)
         snapshot_elements(ancestors, element, anc, &count, 32);
-    return CssElementPropertyText(doc, element, style, anc, count, property, out, room);
+    return element_property_text(doc, element, style, s, anc, count, property, out, room);
 }
 
 // --- saved pages ------------------------------------------------------------------------------

@@ -31,8 +31,15 @@ void release(uint32_t* handle) {
     *handle = 0;
 }
 
+// A handle's data read in place: the layout reads the items at every step of its walks over the
+// list, and the drawables never move.
+void* data_of(uint32_t handle) {
+    const NqMID* m = mid(handle);
+    return m && m->data ? word_ptr(m->data) : nullptr;
+}
+
 uint32_t* item_array(DrawList* list) {
-    return list->items ? static_cast<uint32_t*>(NqMidGetPtr(mid(list->items))) : nullptr;
+    return static_cast<uint32_t*>(data_of(list->items));
 }
 
 } // namespace
@@ -283,7 +290,7 @@ void DrawListTruncate(DrawList* list, int32_t count) {
 
 Drawable* DrawListLockItem(DrawList* list, int32_t index) {
     if (!list || index < 0 || index >= list->count) return nullptr;
-    return static_cast<Drawable*>(NqMidGetPtr(mid(item_array(list)[index])));
+    return static_cast<Drawable*>(data_of(item_array(list)[index]));
 }
 
 void DrawListUnlockItem(DrawList*, int32_t) {} // drawables are fixed

@@ -160,6 +160,12 @@ int32_t LayoutSnapshotElement(uint32_t snapshot) {
 
 bool LayoutProperty(const LayoutState* state, int32_t desc, int32_t property, char* out,
                     int32_t room) {
+    // A layout reads some twenty properties an element: one without attributes under a style
+    // without element rules has none, known without the full look-up.
+    if (!WBXMLDescHasAttributes(desc) && !CssStyleHasElementRules(state->style)) {
+        if (room > 0) out[0] = 0;
+        return false;
+    }
     return CssGetElementPropertyText(LayoutDoc(state), desc, state->style, state->ancestors,
                                      property, out, room) != 0;
 }

@@ -1,7 +1,11 @@
 // A page's sheets (links, style elements, imports), the sheet reader (media blocks, comments,
-// strings, markup comments, the statement buffer), selectors with their specificity, and the
-// winning rule for an element.
+// strings, markup comments, the statement buffer), selectors with their specificity, the
+// winning rule for an element, handles that are not a style, and the layout's property read.
 #include "tests/browser/engine/css/css_fixture.h"
+
+#include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/fugu/layout_services.h"
 
 namespace {
 
@@ -227,4 +231,95 @@ TEST_F(Css, SavedPagesListTheirSheetsAndImports) {
     GlueMemRelease(word_ptr<NqMID>(first));
     GlueMemRelease(text);
     GlueMemRelease(base);
+}
+
+// Layout asks through handles it was given: a handle that is not a document style (another
+// block's size, a copy of the style without its mark, the style's size with no block) answers
+// as no style at all, through both lookups, while the real style still gives its rule.
+TEST_F(Css, AHandleThatIsNotADocumentStyleAnswersAsNoStyle) {
+    ASSERT_TRUE(page(sheet("p { color: red }"), "<p title=\"k\" align=\"center\">x</p>"));
+    int32_t e;
+    std::vector<int32_t> anc;
+    ASSERT_TRUE(find("k", &e, &anc));
+    MemList none{};
+    auto layout_lookup = [&](uint32_t style, int32_t property) {
+        char out[64];
+        return CssGetElementPropertyText(&doc_, e, style, none, property, out, sizeof out)
+                   ? std::string(out)
+                   : std::string("-");
+    };
+    NqMID* small = GlueMemAlloc(16, 0);
+    // The real style's record with its mark cleared: read as a style it would give the rule.
+    NqMID* unmarked = GlueMemAlloc(int32_t(sizeof(CssDocStyle)), 0);
+    memcpy(NqMidGetPtr(unmarked), css_style(style_), sizeof(CssDocStyle));
+    static_cast<CssDocStyle*>(NqMidGetPtr(unmarked))->magic = 0;
+    static NqMID noBlock{0, int32_t(sizeof(CssDocStyle)), 0};
+    const struct {
+        const char* what;
+        uint32_t style;
+    } fakes[] = {{"another size", ptr_word(small)},
+                 {"no mark", ptr_word(unmarked)},
+                 {"no block", ptr_word(&noBlock)}};
+    EXPECT_EQ(prop("k", kCssColor), "red");
+    EXPECT_EQ(layout_lookup(style_, kCssColor), "red");
+    for (int32_t property : {kCssColor, kCssTextAlign}) {
+        const std::string bare = prop("k", property, 0);
+        EXPECT_EQ(layout_lookup(0, property), bare);
+        for (const auto& f : fakes) {
+            SCOPED_TRACE(f.what);
+            EXPECT_EQ(prop("k", property, f.style), bare);
+            EXPECT_EQ(layout_lookup(f.style, property), bare);
+        }
+    }
+    GlueMemRelease(small);
+    GlueMemRelease(unmarked);
+}
+
+// The layout's property read answers as the full look-up for every property, with and without
+// element rules and for elements with and without attributes (a read it answers early, for an
+// element without attributes under a style without rules, leaves the buffer empty).
+TEST_F(Css, TheLayoutsPropertyReadAnswersAsTheFullLookUp) {
+    const struct {
+        const char* what;
+        std::string head;
+        const char* wantBare; // the color of the p without attributes
+    } pages[] = {{"element rules", sheet("p { color: red }"), "red"},
+                 {"no sheet", "", "-"},
+                 {"only an at-rule", sheet("@media print { p { color: red } }"), "-"}};
+    for (const auto& page_case : pages) {
+        SCOPED_TRACE(page_case.what);
+        ASSERT_TRUE(page(page_case.head, "<p>x</p><p title=\"k\" align=\"center\">y</p>"));
+        int32_t withAttributes;
+        std::vector<int32_t> anc;
+        ASSERT_TRUE(find("k", &withAttributes, &anc));
+        const int32_t bare = WBXMLFirstChild(&doc_, anc.back());
+        ASSERT_EQ(WBXMLDescKind(bare), kWBXMLElement);
+        ASSERT_FALSE(WBXMLDescHasAttributes(bare));
+        NqMID* holder = nullptr;
+        LayoutState state{};
+        state.doc = ptr_word(LayoutDocHold(&doc_, &holder));
+        state.style = style_;
+        MemList none{};
+        state.ancestors = none;
+        auto read = [&](int32_t element, int32_t property) {
+            char out[64] = "stale";
+            return LayoutProperty(&state, element, property, out, sizeof out)
+                       ? std::string(out)
+                       : "-" + std::string(out);
+        };
+        auto full = [&](int32_t element, int32_t property) {
+            char out[64] = "stale";
+            return CssGetElementPropertyText(&doc_, element, style_, none, property, out,
+                                             sizeof out)
+                       ? std::string(out)
+                       : "-" + std::string(out);
+        };
+        EXPECT_EQ(read(bare, kPropColor), page_case.wantBare);
+        EXPECT_EQ(read(withAttributes, kPropAlign), "center");
+        for (int32_t property = 1; property < 160; property++) {
+            EXPECT_EQ(read(bare, property), full(bare, property)) << property;
+            EXPECT_EQ(read(withAttributes, property), full(withAttributes, property)) << property;
+        }
+        LayoutDocRelease(holder);
+    }
 }
