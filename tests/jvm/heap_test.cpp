@@ -220,8 +220,7 @@ u32 allocates_arrays(u32 objects) {
     while (sem_wait(g_go) == ERR_INTERRUPTED) {
     }
     for (u32 i = 0; i < kEachThread; i++) {
-        if (!(objects ? gc_newObjectArray(vm_objectClass, 1) : gc_newArray(kTypeInt, 3)))
-            return 1;
+        if (!(objects ? gc_newObjectArray(vm_objectClass, 1) : gc_newArray(kTypeInt, 3))) return 1;
         if (i % 1000 == 999) thr_yield();
     }
     return 0;
