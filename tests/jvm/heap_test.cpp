@@ -251,14 +251,16 @@ TEST(JavaHeap, AllocationsOfThreadsAtOnceAreCountedExactlyUnderTheHeapLock) {
 
 TEST(JavaHeap, TheHandleSpaceGrowsWhenItsFreeListRunsOut) {
     run([] {
-        KCHECK(gc_newArray(kTypeInt, 0));
+        // Every array stays reachable (a chain from a static word, the first one included: an
+        // unreachable one could outlive the first collection through a stale stack word and be
+        // freed by the later one), so the collection that an empty free list runs frees nothing:
+        // take every handle, then one more.
+        static ObjHandle* chain;
+        chain = gc_newObjectArray(vm_objectClass, 1);
+        KCHECK(chain);
         gc_collectGarbage(0); // what start left unreachable is free again
         u32 total = vm_stats.handles_total;
         u32 end = gc_handleEnd;
-        // Every array stays reachable (a chain from a static word), so the collection that an
-        // empty free list runs frees nothing: take every handle, then one more.
-        static ObjHandle* chain;
-        chain = nullptr;
         auto link = [] {
             ObjHandle* a = gc_newObjectArray(vm_objectClass, 1);
             KCHECK(a);

@@ -32,13 +32,11 @@ ObjHandle* gc_allocObjectStorage(u32 info, u32 size, bool finalizable) {
     if (!block || is_error_ptr(block)) return nullptr;
     memset(block, 0, bytes);
     if (finalizable) block[0] = 1;
-    // The process's counts are written under the heap lock, which every allocation of every
-    // process takes: plain stores, no atomic adds.
-    lock_acquire(&gc_heapLock);
-    ObjHandle* h = gc_allocHandle(info, reinterpret_cast<u8*>(block) + header);
-    if (h) vm_countAllocationLocked(bytes);
-    lock_release(&gc_heapLock);
-    if (!h) efree_fromgc(block);
+    ObjHandle* h = gc_allocCountedHandleLocked(info, reinterpret_cast<u8*>(block) + header, bytes);
+    if (!h) {
+        efree_fromgc(block);
+        return nullptr;
+    }
     return h;
 }
 
