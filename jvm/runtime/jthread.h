@@ -135,7 +135,10 @@ enum ProcessStat : u32 {
 // Adds amount to a statistics word of the group (the running thread's when null).
 void vm_countStat(ThreadGroup* group, ProcessStat which, u32 amount = 1);
 // One object or array of bytes allocated by the running thread's process (one group lookup).
-void vm_countAllocation(u32 bytes);
+// The caller holds gc_heapLock (gc_allocCountedHandleLocked): the object and byte counts are
+// written nowhere else, so the lock that every allocation takes keeps them exact with plain
+// stores.
+void vm_countAllocationLocked(u32 bytes);
 // The record is the group of a running Java process (the system's included).
 bool vm_isProcessGroup(u32 record);
 

@@ -14,6 +14,16 @@
 #include "ruda/port/mem/heap.h"
 #include "tests/jvm/vm_boot.h"
 
+// Every count of an allocation, and those made without the heap lock held (the counts are plain
+// stores that only that lock keeps exact).
+u32 g_counts, g_counts_unlocked;
+extern "C" void __real__Z24vm_countAllocationLockedj(u32 bytes);
+extern "C" void __wrap__Z24vm_countAllocationLockedj(u32 bytes) {
+    g_counts++;
+    if (!lock_held_by_me(&gc_heapLock)) g_counts_unlocked++;
+    __real__Z24vm_countAllocationLockedj(bytes);
+}
+
 namespace {
 
 using vmtest::run;
@@ -200,16 +210,57 @@ TEST(JavaHeap, FreedHandlesAreReusedAndCounted) {
     });
 }
 
+// Two threads of one process allocate in turns (each yields every 1000 allocations, and their
+// collections come in between): every allocation is counted once, under the heap lock, and the
+// process's object and byte counts grow by exactly what both made (4 + 4 * 3 bytes an int[3],
+// 4 + 8 an Object[1]).
+constexpr u32 kEachThread = 200000;
+Semaphore* g_go;
+u32 allocates_arrays(u32 objects) {
+    while (sem_wait(g_go) == ERR_INTERRUPTED) {
+    }
+    for (u32 i = 0; i < kEachThread; i++) {
+        if (!(objects ? gc_newObjectArray(vm_objectClass, 1) : gc_newArray(kTypeInt, 3))) return 1;
+        if (i % 1000 == 999) thr_yield();
+    }
+    return 0;
+}
+
+TEST(JavaHeap, AllocationsOfThreadsAtOnceAreCountedExactlyUnderTheHeapLock) {
+    run([] {
+        ThreadGroup* group = group_current();
+        KCHECK(group);
+        const u32 objects = group->vm_stats[kStatObjects];
+        const u32 bytes = group->vm_stats[kStatBytes];
+        g_counts = g_counts_unlocked = 0;
+        g_go = sem_create();
+        KernelThread* a = thr_create(nullptr, allocates_arrays, 0);
+        KernelThread* b = thr_create(nullptr, allocates_arrays, 1);
+        KCHECK(!is_error_ptr(a) && !is_error_ptr(b) && thr_joinable(a) == 0 &&
+               thr_joinable(b) == 0);
+        thr_set_priority(a, 10);
+        thr_set_priority(b, 10);
+        sem_signal(g_go);
+        sem_signal(g_go);
+        KCHECK(thr_join(a) == 0 && thr_join(b) == 0);
+        KCHECK(g_counts == 2 * kEachThread && g_counts_unlocked == 0);
+        KCHECK(group->vm_stats[kStatObjects] - objects == 2 * kEachThread);
+        KCHECK(group->vm_stats[kStatBytes] - bytes == kEachThread * (16 + 12));
+    });
+}
+
 TEST(JavaHeap, TheHandleSpaceGrowsWhenItsFreeListRunsOut) {
     run([] {
-        KCHECK(gc_newArray(kTypeInt, 0));
+        // Every array stays reachable (a chain from a static word, the first one included: an
+        // unreachable one could outlive the first collection through a stale stack word and be
+        // freed by the later one), so the collection that an empty free list runs frees nothing:
+        // take every handle, then one more.
+        static ObjHandle* chain;
+        chain = gc_newObjectArray(vm_objectClass, 1);
+        KCHECK(chain);
         gc_collectGarbage(0); // what start left unreachable is free again
         u32 total = vm_stats.handles_total;
         u32 end = gc_handleEnd;
-        // Every array stays reachable (a chain from a static word), so the collection that an
-        // empty free list runs frees nothing: take every handle, then one more.
-        static ObjHandle* chain;
-        chain = nullptr;
         auto link = [] {
             ObjHandle* a = gc_newObjectArray(vm_objectClass, 1);
             KCHECK(a);

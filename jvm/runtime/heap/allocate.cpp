@@ -32,12 +32,11 @@ ObjHandle* gc_allocObjectStorage(u32 info, u32 size, bool finalizable) {
     if (!block || is_error_ptr(block)) return nullptr;
     memset(block, 0, bytes);
     if (finalizable) block[0] = 1;
-    ObjHandle* h = gc_allocHandleLocked(info, reinterpret_cast<u8*>(block) + header);
+    ObjHandle* h = gc_allocCountedHandleLocked(info, reinterpret_cast<u8*>(block) + header, bytes);
     if (!h) {
         efree_fromgc(block);
         return nullptr;
     }
-    vm_countAllocation(bytes);
     return h;
 }
 

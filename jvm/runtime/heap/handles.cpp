@@ -5,6 +5,7 @@
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/gc/collector.h"
 #include "jvm/runtime/heap/heapspace.h"
+#include "jvm/runtime/jthread.h"
 #include "ruda/arm/cpu.h"
 #include "ruda/arm/crash/panic.h"
 #include "ruda/arm/sync/mon.h"
@@ -154,6 +155,16 @@ ObjHandle* gc_allocHandle(u32 info, void* data) {
 ObjHandle* gc_allocHandleLocked(u32 info, void* data) {
     lock_acquire(&gc_heapLock);
     ObjHandle* h = gc_allocHandle(info, data);
+    lock_release(&gc_heapLock);
+    return h;
+}
+
+ObjHandle* gc_allocCountedHandleLocked(u32 info, void* data, u32 bytes) {
+    lock_acquire(&gc_heapLock);
+    ObjHandle* h = gc_allocHandle(info, data);
+    // The process's counts are written under the heap lock, which every allocation of every
+    // process takes: plain stores, no atomic adds.
+    if (h) vm_countAllocationLocked(bytes);
     lock_release(&gc_heapLock);
     return h;
 }

@@ -68,6 +68,9 @@ bool gc_growMarkBits(u32 count);
 ObjHandle* gc_allocHandle(u32 info, void* data);
 // The same, taking the heap lock itself.
 ObjHandle* gc_allocHandleLocked(u32 info, void* data);
+// The same for a new object or array of bytes: counted for the running thread's process while
+// the lock is held.
+ObjHandle* gc_allocCountedHandleLocked(u32 info, void* data, u32 bytes);
 // Grows the handle space by one step when the memory statistics allow it; false otherwise. The
 // caller holds the heap lock.
 bool gc_growHandleSpace();

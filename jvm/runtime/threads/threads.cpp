@@ -105,11 +105,11 @@ void vm_countStat(ThreadGroup* group, ProcessStat which, u32 amount) {
     if (group) __atomic_fetch_add(&group->vm_stats[which], amount, __ATOMIC_RELAXED);
 }
 
-void vm_countAllocation(u32 bytes) {
+void vm_countAllocationLocked(u32 bytes) {
     ThreadGroup* group = group_current();
     if (!group) return;
-    __atomic_fetch_add(&group->vm_stats[kStatObjects], 1, __ATOMIC_RELAXED);
-    __atomic_fetch_add(&group->vm_stats[kStatBytes], bytes, __ATOMIC_RELAXED);
+    group->vm_stats[kStatObjects]++;
+    group->vm_stats[kStatBytes] += bytes;
 }
 
 bool vm_currentProcessDebugged() {
