@@ -236,8 +236,9 @@ TEST_F(BrowserApp, TwoOpenRequestsReplaceTheLaunchUrlAndTheShowGoesOn) {
 }
 
 // The development host's control verbs: handed over through the mailbox, run by the loop,
-// answered once (the configuration store's values read back as they were written); a second command while one is under way is refused, an abandoned one frees the
-// mailbox, and without the control sink nothing is queued.
+// answered once (the configuration store's values read back as they were written); a second
+// command while one is under way is refused, an abandoned one frees the mailbox, and without the
+// control sink nothing is queued.
 TEST_F(BrowserApp, ControlVerbsRunOnTheLoopAndAnswerThroughTheMailbox) {
     char answer[1024];
     EXPECT_EQ(TVControlSubmit("browser state"), kTVControlNoSuite);
