@@ -20,7 +20,8 @@ digits (`control key N`) show in its field as digits, and three wrong PINs end i
 failure. Phone configuration not changed." with nothing applied: `control config get KEY` reads
 the document's proxy and access point as undefined, while the factory access point still reads
 back. The same document pushed again and answered with the right PIN ends in "Update complete."
-and its proxy, proxy address and access point read back as the document carries them.
+and its proxy, proxy address and access point read back as the document carries them. Before
+the browser suite runs, `config get` says to start it.
 """
 import hashlib
 import hmac
@@ -296,6 +297,12 @@ def main():
         h.start(400)
         if not h.wait_log(b"idle: screen shown", 200):
             failure = "the idle screen was not shown"
+        if not failure:
+            # Before the suite runs, no store answers: the verb says how to start it.
+            got = h.control("config get phone:napdef..0.napid")
+            transcript.append("config get (idle) -> " + got)
+            if not got.startswith("error config: the browser suite is not running"):
+                failure = f"config get before the browser runs answers {got!r}"
         if not failure:
             h.key(LEFT_SOFT_KEY)
             if not h.wait_log(b"idle: browser started", 120):
