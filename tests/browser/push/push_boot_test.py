@@ -14,14 +14,15 @@ type and "push: provisioning handed on", and the browser still answers.
 
 The provisioning agent asks the user on the LCD: each screen is read from screenshots by its ink
 (decoded with PIL), every line of the dialog and every soft-key label as wide and as high as
-PIL's own FreeType rendering of the expected words in DejaVu Sans at the skin's 12 pixels. The
-update's question is accepted with the left soft key ("Yes"); the PIN dialog comes, the keypad's
-digits (`control key N`) show in its field as digits, and three wrong PINs end in "PIN entry
-failure. Phone configuration not changed." with nothing applied: `control config get KEY` reads
-the document's proxy and access point as undefined, while the factory access point still reads
-back. The same document pushed again and answered with the right PIN ends in "Update complete."
-and its proxy, proxy address and access point read back as the document carries them. Before
-the browser suite runs, `config get` says to start it.
+PIL's own FreeType rendering of the expected words in DejaVu Sans at the skin's 12 pixels
+(within a pixel or two, a little more along a long line). The update's question is accepted
+with the left soft key ("Yes"); the PIN dialog comes, the keypad's digits (`control key N`) show
+in its field as wide as the digits (multi-tap letters would not), and three wrong PINs end in
+"PIN entry failure. Phone configuration not changed." with nothing applied: `control config get
+KEY` reads the document's proxy and access point as undefined, while the factory access point
+still reads back. The same document pushed again and answered with the right PIN ends in
+"Update complete." and its proxy, proxy address and access point read back as the document
+carries them. Before the browser suite runs, `config get` says to start it.
 """
 import hashlib
 import hmac
