@@ -1,5 +1,5 @@
 // The engineering host port: the development host's line for commands that the handset's own
-// software answers (the "net ...", "obex ..." and "browser ..." commands of the control socket). A
+// software answers (the "net ...", "obex ...", "browser ..." and "config ..." commands of the control socket). A
 // 16-byte register block at 0xFFFDE000 that the handset polls: 0x0 status (bit 0: a command is
 // waiting), 0x4 the next byte of the command (0xFFFFFFFF after its end), 0x8 a byte of the answer,
 // 0xC writing 1 ends the answer. The control socket's handler waits up to 5 s for the answer.
@@ -82,6 +82,10 @@ std::string browser(const std::vector<std::string>& args) {
     return command("browser", args);
 }
 
+std::string config(const std::vector<std::string>& args) {
+    return command("config", args);
+}
+
 } // namespace
 
 std::string hostlink_command(const std::string& device, const std::vector<std::string>& args) {
@@ -105,6 +109,10 @@ void hostlink_model_init() {
                      "budget: used bytes, blocks, budget, block limit, low) | save NAME (the "
                      "page shown kept as a saved page: its snap:// URL) (answered by the "
                      "handset's browser)");
+    control_register("config", config,
+                     "get KEY (the setting's type and value in the browser suite's "
+                     "configuration store; data only by its length) (answered by the handset's "
+                     "browser suite)");
 }
 
 } // namespace sim

@@ -10,6 +10,7 @@
 #include "browser/framework/common/nq_metadata.h"
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/event/nq_text_inputer.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/prov/param/nq_prov_session.h"
 #include "browser/framework/prov/param/nq_prov_ui_event.h"
@@ -212,6 +213,9 @@ void NqProvAgentSink::build(const NqProvUIEvent* r) {
                     new NqCmdEvent(kCmdCompleteDialog, fCounter, getSinkID()), delay);
         }
     }
+    // The PIN is typed in digits: its keys give their digits, not letters.
+    if (request == kNqProvRequestBootPIN)
+        d->setEntryInputMode(entry("pin"), NqTextInputer::kDigit_Mode);
     if (request == kNqProvRequestBootPIN || request == kNqProvRequestPromptText)
         fFormat = copy_text(r->GetFormat());
     fShown = request;

@@ -1,7 +1,7 @@
-// The browser's control verbs and the mailbox that carries them from another thread onto the
-// suite's event-loop thread. The submitting thread touches only the mailbox (under a device
-// lock word) and posts one plain event to the control sink; everything else runs in the sink's
-// handler on the loop thread.
+// The browser's control verbs, the configuration store's reading verb, and the mailbox that
+// carries them from another thread onto the suite's event-loop thread. The submitting thread
+// touches only the mailbox (under a device lock word) and posts one plain event to the control
+// sink; everything else runs in the sink's handler on the loop thread.
 #include "browser/engine/glue/tv_control.h"
 
 #include <cstdio>
@@ -17,7 +17,9 @@
 #include "browser/engine/glue/tv_snapshot.h"
 #include "browser/engine/mem/uimemory.h"
 #include "browser/framework/event/nq_event_sink.h"
+#include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/toolkit/NqBrowserInvocationService.h"
 #include "ruda/arm/cpu.h"
 #include "ruda/klvn/devlayer/devlayer.h"
@@ -148,6 +150,39 @@ void save(const char* name, char* answer, uint32_t size) {
              munged.text());
 }
 
+// "config get KEY": the key's type and value as the suite's configuration store answers them, on
+// one line: "ok KEY string TEXT" (a newline, a return and a backslash written \n, \r and \\,
+// the text cut where the answer is full), "ok KEY int N", "ok KEY data N bytes" (the bytes are
+// not shown: secrets such as the network PIN are kept as data), "ok KEY internal" or
+// "ok KEY undefined".
+void config_get(const char* key, char* answer, uint32_t size) {
+    int32_t type = NqConfigGetType(key);
+    int32_t n = 0, value = 0;
+    char* text = nullptr;
+    if (type == kNqConfigString && NqConfigGetStringAlloc(key, &text)) {
+        int32_t at = snprintf(answer, size, "ok %s string ", key);
+        for (const char* p = text; *p && at >= 0 && uint32_t(at) + 3 < size; p++) {
+            char escaped = *p == '\n' ? 'n' : *p == '\r' ? 'r' : *p == '\\' ? '\\' : 0;
+            if (escaped) {
+                answer[at++] = '\\';
+                answer[at++] = escaped;
+            } else {
+                answer[at++] = *p;
+            }
+        }
+        if (at >= 0 && uint32_t(at) < size) answer[at] = 0;
+        NqFree(text);
+    } else if (type == kNqConfigInt && NqConfigGetInt(key, &value)) {
+        snprintf(answer, size, "ok %s int %d", key, int(value));
+    } else if (type == kNqConfigData && NqConfigGetBinaryBuf(key, nullptr, &n)) {
+        snprintf(answer, size, "ok %s data %d bytes", key, int(n));
+    } else if (type == kNqConfigInternal) {
+        snprintf(answer, size, "ok %s internal", key);
+    } else {
+        snprintf(answer, size, "ok %s undefined", key);
+    }
+}
+
 bool TVControlSink::HandleEvent(NqEvent* event) {
     if (event->getType() != kCustom_NqEvent) return NqEventSink::HandleEvent(event);
     char line[kLine], answer[kAnswer];
@@ -182,6 +217,10 @@ bool TVControlSink::HandleEvent(NqEvent* event) {
 } // namespace
 
 void TVControlRun(uint32_t count, char** words, char* answer, uint32_t size) {
+    if (count >= 1 && !strcmp(words[0], "config")) {
+        if (count == 3 && !strcmp(words[1], "get")) return config_get(words[2], answer, size);
+        return say(answer, size, "error config: get KEY");
+    }
     if (count == 3 && !strcmp(words[1], "open")) return open(words[2], answer, size);
     if (count == 2 && !strcmp(words[1], "state")) return state(answer, size);
     if (count == 3 && !strcmp(words[1], "save")) return save(words[2], answer, size);

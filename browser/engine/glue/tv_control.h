@@ -1,4 +1,5 @@
-// The browser's control verbs for the development host: "open URL", "state" and "save NAME".
+// The browser's control verbs for the development host: "open URL", "state" and "save NAME",
+// and "config get KEY", which reads a setting back from the suite's configuration store.
 // Another thread (the engineering host port's) hands a command line over with
 // TVControlSubmit; it runs on the suite's event-loop thread, in the handler of a sink that the
 // glue makes at its start, and its one-line answer waits in the mailbox until the submitting
@@ -12,8 +13,8 @@ void TVControlStart();
 void TVControlStop();
 bool TVControlRunning(); // whether the sink is there (the suite runs with the glue)
 
-// Runs one command (words[0] is "browser") on the loop thread; answer "ok ..." or
-// "error browser: ...".
+// Runs one command (words[0] is "browser" or "config") on the loop thread; answer "ok ..." or
+// "error browser: ..." ("error config: ...").
 void TVControlRun(uint32_t count, char** words, char* answer, uint32_t size);
 
 // Any thread. Submit: kTVControlQueued when the command went to the loop; kTVControlNoSuite

@@ -1,7 +1,7 @@
-// The "browser" command of the engineering host port: the port's thread hands the line to the
-// browser's control mailbox (tv_control.h) and waits, sleeping, until the suite's loop thread
-// has answered it; it never runs suite code itself. Registered when the image starts, so the
-// command answers before the browser suite runs too.
+// The "browser" and "config" commands of the engineering host port: the port's thread hands the
+// line to the browser's control mailbox (tv_control.h) and waits, sleeping, until the suite's
+// loop thread has answered it; it never runs suite code itself. Registered when the image
+// starts, so the commands answer before the browser suite runs too.
 #include <cstring>
 
 #include "browser/engine/glue/tv_control.h"
@@ -17,13 +17,15 @@ namespace {
 constexpr u32 kWaitRounds = 80;
 constexpr u64 kWaitTicks = 50 * TICKS_PER_MS;
 
-void browser_command(u32 count, char** words, char* answer, u32 size) {
+// words[0] is "browser" or "config": the errors name it.
+void suite_command(u32 count, char** words, char* answer, u32 size) {
+    const char* device = words[0];
     char line[HOSTLINK_LINE];
     u32 at = 0;
     for (u32 i = 0; i < count; i++) {
         u32 n = u32(strlen(words[i]));
         if (at + n + 2 > sizeof line) {
-            ksnprintf(answer, int(size), "error browser: the command is too long");
+            ksnprintf(answer, int(size), "error %s: the command is too long", device);
             return;
         }
         if (i) line[at++] = ' ';
@@ -33,15 +35,16 @@ void browser_command(u32 count, char** words, char* answer, u32 size) {
     line[at] = 0;
     switch (TVControlSubmit(line)) {
     case kTVControlNoSuite:
-        if (count == 2 && !strcmp(words[1], "state"))
+        if (count == 2 && !strcmp(device, "browser") && !strcmp(words[1], "state"))
             ksnprintf(answer, int(size), "ok started no (the browser suite is not running)");
         else
             ksnprintf(answer, int(size),
-                      "error browser: the browser suite is not running: start the browser with "
-                      "the idle screen's left soft key (./handset key 0xE0C1)");
+                      "error %s: the browser suite is not running: start the browser with "
+                      "the idle screen's left soft key (./handset key 0xE0C1)",
+                      device);
         return;
     case kTVControlBusy:
-        ksnprintf(answer, int(size), "error browser: still busy with the last command");
+        ksnprintf(answer, int(size), "error %s: still busy with the last command", device);
         return;
     case kTVControlQueued:
         break;
@@ -52,11 +55,14 @@ void browser_command(u32 count, char** words, char* answer, u32 size) {
     }
     if (TVControlTakeAnswer(answer, size)) return;
     TVControlAbandon();
-    ksnprintf(answer, int(size), "error browser: the browser suite did not answer in time");
+    ksnprintf(answer, int(size), "error %s: the browser suite did not answer in time", device);
 }
 
 struct Registration {
-    Registration() { hostlink_register("browser", browser_command); }
+    Registration() {
+        hostlink_register("browser", suite_command);
+        hostlink_register("config", suite_command);
+    }
 };
 Registration gRegistration;
 

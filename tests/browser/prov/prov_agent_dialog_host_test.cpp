@@ -15,6 +15,7 @@
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/framework/apps/NqAppLauncher.h"
 #include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/event/nq_text_inputer.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/prov/config/nq_config.h"
@@ -31,6 +32,7 @@
 #include "browser/framework/widgets/NqTextView.h"
 #include "browser/framework/widgets/textedit/NqTextEditView.h"
 #include "tests/browser/prov/prov_doc_builder.h"
+#include "tests/browser/textedit/t9_database_fixture.h"
 #include "tests/browser/view/view_fixture.h"
 
 namespace {
@@ -68,12 +70,14 @@ class Recorder : public NqProvHandler {
 
 constexpr uint16_t kLeftSoftKey = 212, kRightSoftKey = 213;
 
-class AgentDialogs : public ViewSuite {
+class AgentDialogs : public T9ViewSuite {
   protected:
     void SetUp() override {
         // No scene of the loop's own: the keys go to the launcher's front, the agent's
-        // application once the agent has launched it.
-        ViewSuite::SetUp();
+        // application once the agent has launched it. Typed keys find the build's T9 database.
+        T9ViewSuite::SetUp();
+        DevT9Hooks = {open_udb, nullptr, loader, nullptr};
+        NqTextEditView::ResetTextInputState();
         gAnswers.clear();
         NqRootView::SetScreen(uidemo::kScreenWidth, uidemo::kScreenHeight,
                               uidemo::kScreenWidth * 2, nullptr, NqRootView::kRGB565_Pixels, 0);
@@ -90,7 +94,7 @@ class AgentDialogs : public ViewSuite {
         EXPECT_EQ(NqProvAgent::GetState(), NqProvAgent::kNotRunning);
         NqProvAgent::Stop();
         uidemo::harness_run(10);
-        ViewSuite::TearDown();
+        T9ViewSuite::TearDown();
     }
     static NqProvUIEvent* request(uint16_t kind, const char* prompt = nullptr,
                                   const char* format = nullptr) {
@@ -251,6 +255,25 @@ TEST_F(AgentDialogs, APinAgainstItsFormat) {
         EXPECT_EQ(gAnswers.size(), answered ? 1u : 0u);
         EXPECT_EQ(dialog_id() == 0, answered);
     }
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// The PIN field takes the digits its keys carry, as a PIN is typed on the keypad; a text
+// prompt's field keeps the letters' modes.
+TEST_F(AgentDialogs, ThePinsKeysTypeDigits) {
+    give(request(kNqProvRequestBootPIN, nullptr, "*x"));
+    ASSERT_NE(edit(0), nullptr);
+    EXPECT_EQ(edit(0)->getInputMode(), NqTextInputer::kDigit_Mode);
+    for (uint16_t key : {'1', '2', '3', '4'})
+        press(key);
+    press(kLeftSoftKey);
+    EXPECT_EQ(gAnswers, std::vector<std::string>{"pin 1234"});
+    gAnswers.clear();
+    give(request(kNqProvRequestPromptText, "Your name?"));
+    ASSERT_NE(edit(0), nullptr);
+    EXPECT_NE(edit(0)->getInputMode(), NqTextInputer::kDigit_Mode);
+    press(kRightSoftKey);
+    EXPECT_EQ(gAnswers, std::vector<std::string>{"done"});
     EXPECT_EQ(new_asserts(), 0u);
 }
 

@@ -30,6 +30,7 @@
 #include "browser/apps/bookmarks/NaBookmarkService.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/NqServiceEvent.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/storage/db/nq_db.h"
 #include "tests/browser/apps/apps_fixture.h"
 #include "browser/framework/event/nq_event_handler.h"
@@ -237,8 +238,9 @@ TEST_F(BrowserApp, TwoOpenRequestsReplaceTheLaunchUrlAndTheShowGoesOn) {
 }
 
 // The development host's control verbs: handed over through the mailbox, run by the loop,
-// answered once; a second command while one is under way is refused, an abandoned one frees the
-// mailbox, and without the control sink nothing is queued.
+// answered once (the configuration store's values read back as they were written); a second
+// command while one is under way is refused, an abandoned one frees the mailbox, and without the
+// control sink nothing is queued.
 TEST_F(BrowserApp, ControlVerbsRunOnTheLoopAndAnswerThroughTheMailbox) {
     char answer[1024];
     EXPECT_EQ(TVControlSubmit("browser state"), kTVControlNoSuite);
@@ -256,7 +258,18 @@ TEST_F(BrowserApp, ControlVerbsRunOnTheLoopAndAnswerThroughTheMailbox) {
         {"browser save", "error browser: open URL | state | save NAME"},
         {"browser", "error browser: open URL | state | save NAME"},
         {"browser save peer", "error browser: no page is shown"},
+        // The configuration store read back: what was written, in one line; data by its length.
+        {"config get tmp:control.text", "ok tmp:control.text string two\\nlines \\\\ end"},
+        {"config get tmp:control.number", "ok tmp:control.number int -42"},
+        {"config get tmp:control.pin", "ok tmp:control.pin data 4 bytes"},
+        {"config get tmp:control", "ok tmp:control internal"},
+        {"config get tmp:control.none", "ok tmp:control.none undefined"},
+        {"config get", "error config: get KEY"},
+        {"config set tmp:control.number 1", "error config: get KEY"},
     };
+    ASSERT_TRUE(NqConfigSetString("tmp:control.text", "two\nlines \\ end"));
+    ASSERT_TRUE(NqConfigSetInt("tmp:control.number", -42));
+    ASSERT_TRUE(NqConfigSetBinary("tmp:control.pin", "1234", 4));
     for (const Case& c : cases) {
         engine_.posted.clear();
         ASSERT_EQ(TVControlSubmit(c.line), kTVControlQueued) << c.line;
@@ -264,7 +277,10 @@ TEST_F(BrowserApp, ControlVerbsRunOnTheLoopAndAnswerThroughTheMailbox) {
         EXPECT_FALSE(TVControlTakeAnswer(answer, sizeof answer)) << c.line;
         run();
         ASSERT_TRUE(TVControlTakeAnswer(answer, sizeof answer)) << c.line;
-        EXPECT_EQ(std::string(answer).rfind(c.answer, 0), 0u) << c.line << " -> " << answer;
+        if (!strncmp(c.line, "config", 6))
+            EXPECT_STREQ(answer, c.answer) << c.line;
+        else
+            EXPECT_EQ(std::string(answer).rfind(c.answer, 0), 0u) << c.line << " -> " << answer;
         EXPECT_FALSE(TVControlTakeAnswer(answer, sizeof answer)) << c.line;
         if (!strcmp(c.line, "browser open http://a.example/deck.wml")) {
             EXPECT_STREQ(TVGetLaunchUrl(), "http://a.example/deck.wml");
