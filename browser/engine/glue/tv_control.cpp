@@ -155,11 +155,25 @@ void save(const char* name, char* answer, uint32_t size) {
 // the text cut where the answer is full), "ok KEY int N", "ok KEY data N bytes" (the bytes are
 // not shown: secrets such as the network PIN are kept as data), "ok KEY internal" or
 // "ok KEY undefined".
+// A setting that holds a password, PIN or shared secret (its last name part says so): its text
+// never leaves the handset; the answer gives its length only, as for data.
+bool names_a_secret(const char* key) {
+    const char* last = strrchr(key, '.');
+    last = last ? last + 1 : key;
+    static const char* const kWords[] = {"pw", "pin", "passw", "secret"};
+    for (const char* word : kWords)
+        if (strstr(last, word)) return true;
+    return false;
+}
+
 void config_get(const char* key, char* answer, uint32_t size) {
     int32_t type = NqConfigGetType(key);
     int32_t n = 0, value = 0;
     char* text = nullptr;
-    if (type == kNqConfigString && NqConfigGetStringAlloc(key, &text)) {
+    if (type == kNqConfigString && names_a_secret(key) && NqConfigGetStringAlloc(key, &text)) {
+        snprintf(answer, size, "ok %s string %u bytes hidden", key, unsigned(strlen(text)));
+        NqFree(text);
+    } else if (type == kNqConfigString && NqConfigGetStringAlloc(key, &text)) {
         int32_t at = snprintf(answer, size, "ok %s string ", key);
         for (const char* p = text; *p && at >= 0 && uint32_t(at) + 3 < size; p++) {
             char escaped = *p == '\n' ? 'n' : *p == '\r' ? 'r' : *p == '\\' ? '\\' : 0;

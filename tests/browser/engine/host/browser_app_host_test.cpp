@@ -262,6 +262,9 @@ TEST_F(BrowserApp, ControlVerbsRunOnTheLoopAndAnswerThroughTheMailbox) {
         {"config get tmp:control.text", "ok tmp:control.text string two\\nlines \\\\ end"},
         {"config get tmp:control.number", "ok tmp:control.number int -42"},
         {"config get tmp:control.pin", "ok tmp:control.pin data 4 bytes"},
+        // A password or secret kept as text is told by its length only.
+        {"config get tmp:control.pxauth-pw", "ok tmp:control.pxauth-pw string 6 bytes hidden"},
+        {"config get tmp:control.authsecret", "ok tmp:control.authsecret string 3 bytes hidden"},
         {"config get tmp:control", "ok tmp:control internal"},
         {"config get tmp:control.none", "ok tmp:control.none undefined"},
         {"config get", "error config: get KEY"},
@@ -270,6 +273,8 @@ TEST_F(BrowserApp, ControlVerbsRunOnTheLoopAndAnswerThroughTheMailbox) {
     ASSERT_TRUE(NqConfigSetString("tmp:control.text", "two\nlines \\ end"));
     ASSERT_TRUE(NqConfigSetInt("tmp:control.number", -42));
     ASSERT_TRUE(NqConfigSetBinary("tmp:control.pin", "1234", 4));
+    ASSERT_TRUE(NqConfigSetString("tmp:control.pxauth-pw", "s3cret"));
+    ASSERT_TRUE(NqConfigSetString("tmp:control.authsecret", "abc"));
     for (const Case& c : cases) {
         engine_.posted.clear();
         ASSERT_EQ(TVControlSubmit(c.line), kTVControlQueued) << c.line;
