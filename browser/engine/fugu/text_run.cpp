@@ -32,26 +32,6 @@ DispText* disp_text(const Drawable* d) {
     return d->runText ? static_cast<DispText*>(NqMidGetPtr(mid_of(d->runText))) : nullptr;
 }
 
-// The run's display text, made on first use; null when the budget has no room.
-DispText* make_disp_text(Drawable* d) {
-    if (d->runText) return disp_text(d);
-    NqMID* m = GlueMemAlloc(int32_t(sizeof(DispText)), 0);
-    if (!m) return nullptr;
-    d->runText = UIMemTrack(ptr_word(m));
-    DispText* dt = disp_text(d);
-    DispTextInitMID(dt, 0);
-    return dt;
-}
-
-// A run whose lines are being laid out: they are held, in page coordinates, by the layout
-// call and stored on the drawable only when it ends. Closing a line in between moves them there.
-struct ActiveRun {
-    Drawable* d;
-    std::vector<TextRunLine>* lines;
-    ActiveRun* outer;
-};
-ActiveRun* g_active = nullptr;
-
 // Holds a run's display text in place while the layout writes through a pointer into it: the
 // block may move when an allocation in between compacts the handles, and what was written after
 // would land in its old place (the text's own string handle among it, lost).
@@ -66,6 +46,28 @@ struct HeldText {
     HeldText(const HeldText&) = delete;
     HeldText& operator=(const HeldText&) = delete;
 };
+
+// The run's display text, made on first use; null when the budget has no room.
+DispText* make_disp_text(Drawable* d) {
+    if (d->runText) return disp_text(d);
+    NqMID* m = GlueMemAlloc(int32_t(sizeof(DispText)), 0);
+    if (!m) return nullptr;
+    d->runText = UIMemTrack(ptr_word(m));
+    // Held while its line list is allocated into it.
+    const HeldText held(d->runText);
+    DispText* dt = disp_text(d);
+    DispTextInitMID(dt, 0);
+    return dt;
+}
+
+// A run whose lines are being laid out: they are held, in page coordinates, by the layout
+// call and stored on the drawable only when it ends. Closing a line in between moves them there.
+struct ActiveRun {
+    Drawable* d;
+    std::vector<TextRunLine>* lines;
+    ActiveRun* outer;
+};
+ActiveRun* g_active = nullptr;
 
 struct ActiveGuard {
     ActiveRun run;

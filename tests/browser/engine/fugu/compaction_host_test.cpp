@@ -1,0 +1,101 @@
+// Layouts while the engine's handles move: before every engine allocation a block low in the
+// region is freed and the regions are compacted, so that every unlocked block above it moves
+// down. A layout that keeps a raw pointer into a block across an allocation writes to the
+// block's old place; what it lays out must read back the same as a layout without moves.
+#include <string>
+#include <vector>
+
+#include "browser/engine/fugu/text_run.h"
+#include "layout_fixture.h"
+
+namespace {
+
+// Spacers allocated before the layout, low in the region: one is freed per allocation.
+struct Mover {
+    std::vector<NqMID*> spacers;
+    size_t next = 0;
+    int32_t moves = 0;
+};
+
+void move_blocks(void* user) {
+    auto* m = static_cast<Mover*>(user);
+    if (m->next >= m->spacers.size()) return;
+    GlueMemFree(m->spacers[m->next++]);
+    NqMidCompactAll();
+    m->moves++;
+}
+
+struct Line {
+    int32_t x, y;
+    std::string text;
+    bool operator==(const Line&) const = default;
+};
+
+class Compaction : public Layout {
+  protected:
+    // Every text run's lines (position and drawn text) and every item's box.
+    std::string read_back() {
+        std::string out;
+        for (const Box& b : boxes())
+            out += std::to_string(b.kind) + "@" + std::to_string(b.x) + "," + std::to_string(b.y) +
+                   " " + std::to_string(b.w) + "x" + std::to_string(b.h) + " [" + b.text + "]\n";
+        for (int32_t i = 0; list_ && i < list_->count; i++) {
+            Drawable* d = DrawListLockItem(list_, i);
+            for (int32_t l = 0; d && l < TextRunLineCount(d); l++) {
+                char buf[512];
+                int32_t x = 0, y = 0;
+                int32_t n = TextRunLineAt(d, l, &x, &y, buf, int32_t(sizeof buf));
+                out += "  line " + std::to_string(x) + "," + std::to_string(y) + " \"" +
+                       (n >= 0 ? std::string(buf, size_t(n)) : std::string("?")) + "\"\n";
+            }
+            DrawListUnlockItem(list_, i);
+        }
+        return out;
+    }
+    // The layout with blocks moving at every allocation; the number of moves made.
+    int32_t lay_out_moving(const std::string& markup, int16_t width, std::string* seen) {
+        Mover m;
+        for (int i = 0; i < 4000; i++)
+            m.spacers.push_back(GlueMemAlloc(16, 0));
+        glue_standin_set_alloc_hook(move_blocks, &m);
+        int32_t result = lay_out(markup, 1, width);
+        glue_standin_set_alloc_hook(nullptr, nullptr);
+        *seen = read_back();
+        EXPECT_TRUE(NqMidIntegrityCheck()) << markup;
+        release();
+        for (size_t i = m.next; i < m.spacers.size(); i++)
+            GlueMemFree(m.spacers[i]);
+        EXPECT_LT(m.next, m.spacers.size()) << "the spacers ran out: not every allocation moved";
+        return result < 0 ? result : m.moves;
+    }
+};
+
+// Text runs: a soft hyphen drawn at a line's end, a no-break space whose word moves down with
+// the next run, runs that continue a line, a run of more lines than the first room of its
+// line list.
+TEST_F(Compaction, TextRunsReadBackAsWithoutMoves) {
+    std::string many;
+    for (int i = 0; i < 80; i++)
+        many += "w" + std::to_string(i) + " ";
+    const struct {
+        std::string body;
+        int16_t width;
+    } kCases[] = {
+        {"<p>aa supercali&#173;fragilistic</p>", 100},
+        {"<p>aa super&#173;<b>cali</b>fragilistic expiali&#173;docious</p>", 90},
+        {"<p>aaaa bbbb cccc&#160;dddd eeee</p>", 110},
+        {"<p>aaaa bbbb cc&#160;<b>dd</b> ee ff&#160;<i>gg</i></p>", 80},
+        {"<p>one <b>two</b> three <i>four</i> five six seven</p>", 70},
+        {"<p>" + many + "</p>", 60},
+    };
+    for (const auto& c : kCases) {
+        ASSERT_EQ(lay_out(page(c.body), 1, c.width), 1) << c.body;
+        const std::string still = read_back();
+        release();
+        std::string moving;
+        EXPECT_GT(lay_out_moving(page(c.body), c.width, &moving), 0) << c.body;
+        EXPECT_EQ(moving, still) << c.body;
+    }
+}
+
+} // namespace
