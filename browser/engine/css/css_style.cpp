@@ -52,6 +52,15 @@ const char* css_str(uint32_t handle) {
     return p ? p : "";
 }
 
+const char* css_hold(uint32_t handle) {
+    if (handle) GlueMemLock(word_ptr<NqMID>(handle));
+    return css_str(handle);
+}
+
+void css_unhold(uint32_t handle) {
+    if (handle) GlueMemUnlock(word_ptr<NqMID>(handle));
+}
+
 CssDocStyle* css_style(uint32_t style) {
     if (!style) return nullptr;
     NqMID* m = word_ptr<NqMID>(style);
@@ -271,19 +280,21 @@ void CssLoadSheetUrl(WBXMLDoc* doc, uint32_t style, const char* url, int32_t len
         release_text(&absolute);
         return;
     }
-    remember_loaded(style, css_str(absolute));
+    remember_loaded(style, css_hold(absolute));
     if (!text) {
         int32_t status = 0;
         text = ShowLoadStyleSheet(css_str(absolute), loadFlag, &status);
     }
+    css_unhold(absolute);
     s = css_style(style);
     if (text) {
         uint32_t outer = s->sheetUrl;
         s->sheetUrl = absolute;
         s->depth++;
         s->sheets++;
-        const char* t = css_str(text);
+        const char* t = css_hold(text);
         CssParseSheet(doc, style, t, int32_t(strlen(t)), loadFlag);
+        css_unhold(text);
         s = css_style(style);
         s->depth--;
         s->sheetUrl = outer;
@@ -305,8 +316,9 @@ uint32_t CssDocumentStyle(WBXMLDoc* doc, int32_t loadFlag, uint32_t previous, in
                 continue;
             uint32_t href = attribute(doc, c, "href");
             if (href) {
-                const char* h = css_str(href);
+                const char* h = css_hold(href);
                 CssLoadSheetUrl(doc, style, h, int32_t(strlen(h)), loadFlag);
+                css_unhold(href);
                 release_text(&href);
             }
         }
@@ -316,8 +328,9 @@ uint32_t CssDocumentStyle(WBXMLDoc* doc, int32_t loadFlag, uint32_t previous, in
                 continue;
             uint32_t text = element_text(doc, c);
             if (text) {
-                const char* t = css_str(text);
+                const char* t = css_hold(text);
                 CssParseSheet(doc, style, t, int32_t(strlen(t)), loadFlag);
+                css_unhold(text);
                 release_text(&text);
             }
         }
@@ -383,8 +396,9 @@ const char* lookup_value(WBXMLDoc* doc, int32_t element, uint32_t style, const i
                 x->element = element;
                 x->code = uint16_t(CssElementCode(doc, element));
                 x->parts[0].code = x->code;
-                const char* t = css_str(text);
+                const char* t = css_hold(text); // the declarations allocate as they are read
                 CssParseDeclarations(1, sel, t, int32_t(strlen(t)), style);
+                css_unhold(text);
                 CssSelectorRelease(sel);
             }
             s = css_style(style);

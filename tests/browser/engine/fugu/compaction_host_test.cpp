@@ -99,4 +99,51 @@ TEST_F(Compaction, TextRunsReadBackAsWithoutMoves) {
     }
 }
 
+// Other kinds of items: nested tables with spans, lists, links, floats, controls, pre text,
+// a marquee, a style sheet, a WML card with a select.
+TEST_F(Compaction, OtherItemsReadBackAsWithoutMoves) {
+    const struct {
+        std::string doc;
+        int16_t width;
+    } kCases[] = {
+        {page("<table border=\"1\"><tr><td rowspan=\"2\">a</td><td colspan=\"2\">b c</td></tr>"
+              "<tr><td><table><tr><td>x y</td><td>z</td></tr></table></td><td>d</td></tr>"
+              "<caption>cap</caption></table>"),
+         150},
+        {page("<ul><li>one</li><li>two <a href=\"#x\">link text here</a></li></ul>"
+              "<ol><li>three</li><li>four</li></ol>"),
+         100},
+        {page("<div style=\"float:left;width:40px\">float</div><p>text beside the float that "
+              "wraps below it again and again</p>"),
+         120},
+        {page("<form><input type=\"text\" name=\"a\" value=\"val\"/><select name=\"s\">"
+              "<option>o1</option><option>o2</option></select><input type=\"submit\"/>"
+              "<textarea name=\"t\">some text</textarea></form>"),
+         176},
+        {page("<pre>line one\n  line two\n\tline three</pre><p><img alt=\"pic\" src=\"x.png\"/>"
+              " after <b>bold</b> <i>it</i></p>"),
+         120},
+        {page("<marquee>moving text</marquee><p style=\"text-align:center\">centred words "
+              "here</p><hr/><p style=\"text-align:right\">right</p>"),
+         120},
+        {"<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><link rel=\"stylesheet\" "
+         "type=\"text/css\" href=\"device:home/intrlcss\"/><style type=\"text/css\">"
+         "p { color: red; margin-left: 4px } .b { font-weight: bold; padding: 2px 3px } "
+         "li { list-style: square inside }</style></head><body><p>styled text</p><p "
+         "class=\"b\">bold text that wraps</p><ul><li>item</li></ul></body></html>",
+         100},
+        {card("<p>Card <a href=\"#c2\">go</a><select name=\"v\"><option value=\"1\">one</option>"
+              "<option value=\"2\">two</option></select><input name=\"n\"/></p>"),
+         120},
+    };
+    for (const auto& c : kCases) {
+        ASSERT_GE(lay_out(c.doc, 1, c.width), 0) << c.doc;
+        const std::string still = read_back();
+        release();
+        std::string moving;
+        EXPECT_GT(lay_out_moving(c.doc, c.width, &moving), 0) << c.doc;
+        EXPECT_EQ(moving, still) << c.doc;
+    }
+}
+
 } // namespace
