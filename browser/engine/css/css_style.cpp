@@ -3,6 +3,7 @@
 // element's attributes) and the URL lists of saved pages.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
@@ -134,8 +135,9 @@ int32_t find_head(WBXMLDoc* doc) {
 uint32_t element_text(WBXMLDoc* doc, int32_t element) {
     NqMID* m = WBXMLGetElementTextMID(doc, element);
     if (!m) return 0;
-    const char* p = static_cast<const char*>(NqMidGetPtr(m));
+    const char* p = static_cast<const char*>(NqMidLock(m)); // still while its copy is made
     uint32_t h = p ? css_text(p, int32_t(strnlen(p, size_t(NqMidGetSize(m))))) : 0;
+    NqMidUnlock(m);
     NqMidUnref(m);
     return h;
 }
@@ -501,7 +503,9 @@ uint32_t CssElementProperty(WBXMLDoc* doc, int32_t element, uint32_t style, cons
     const char* v = lookup_value(doc, element, style, anc, count, property, &own);
     if (own) return CssAttributeFallback(element, fallback_name(property), property, doc);
     if (!v || no_image(v, property)) return 0;
-    return css_text(v, int32_t(strlen(v)));
+    // The value lies in a handle that may move when its copy is allocated: copied first.
+    const std::string value(v);
+    return css_text(value.c_str(), int32_t(value.size()));
 }
 
 int32_t CssElementPropertyText(WBXMLDoc* doc, int32_t element, uint32_t style, const int32_t* anc,

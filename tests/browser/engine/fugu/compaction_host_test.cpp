@@ -1,11 +1,15 @@
 // Layouts while the engine's handles move: before every engine allocation a block low in the
 // region is freed and the regions are compacted, so that every unlocked block above it moves
-// down. A layout that keeps a raw pointer into a block across an allocation writes to the
-// block's old place; what it lays out must read back the same as a layout without moves.
+// down, and the space they left is overwritten. A layout that keeps a raw pointer into a block
+// across an allocation writes to the block's old place; what it lays out must read back the same as
+// a layout without moves.
 #include <string>
 #include <vector>
 
+#include "browser/engine/css/css.h"
 #include "browser/engine/fugu/text_run.h"
+#include "browser/engine/uitext/uitext.h"
+#include "browser/framework/memory/mid_internal.h"
 #include "layout_fixture.h"
 
 namespace {
@@ -22,6 +26,18 @@ void move_blocks(void* user) {
     if (m->next >= m->spacers.size()) return;
     GlueMemFree(m->spacers[m->next++]);
     NqMidCompactAll();
+    // What was left behind above the blocks is overwritten: a read through an old pointer
+    // reads this, not a copy of what moved.
+    if (NqMidRegion* first = nqmid::gCurrent) {
+        NqMidRegion* r = first;
+        do {
+            // past the top's end marker
+            const uint32_t from = r->top + nqmid::MID_BLOCK_OVERHEAD;
+            if (r->end > from)
+                memset(reinterpret_cast<void*>(uintptr_t(from)), 0xA5, r->end - from);
+            r = r->next;
+        } while (r != first);
+    }
     m->moves++;
 }
 
@@ -144,6 +160,52 @@ TEST_F(Compaction, OtherItemsReadBackAsWithoutMoves) {
         EXPECT_GT(lay_out_moving(c.doc, c.width, &moving), 0) << c.doc;
         EXPECT_EQ(moving, still) << c.doc;
     }
+}
+
+// A style value asked as a handle of its own: its copy is allocated while the value it is made
+// from may move.
+TEST_F(Compaction, AStyleValueHandleReadsBackAsWithoutMoves) {
+    const std::string doc = "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><style "
+                            "type=\"text/css\">p { margin-left: 4px; color: #123456 }</style>"
+                            "</head><body><p style=\"font-weight: bold\">styled</p></body></html>";
+    ASSERT_TRUE(open(compile_markup(doc)));
+    WBXMLDesc p = -1;
+    std::vector<WBXMLDesc> open{WBXMLGetRoot(&doc_)};
+    while (!open.empty() && p < 0) {
+        WBXMLDesc e = open.back();
+        open.pop_back();
+        if (WBXMLDescKind(e) == kWBXMLElement && !strcmp(WBXMLTagName(&doc_, e), "p")) p = e;
+        for (WBXMLDesc c = WBXMLFirstChild(&doc_, e); WBXMLDescIsNode(c);
+             c = WBXMLNextSibling(&doc_, c))
+            if (WBXMLDescKind(c) == kWBXMLElement) open.push_back(c);
+    }
+    ASSERT_GE(p, 0);
+    // The spacers below the style's rules and values.
+    Mover m;
+    for (int i = 0; i < 200; i++)
+        m.spacers.push_back(GlueMemAlloc(16, 0));
+    uint32_t style = CssDocumentStyle(&doc_, 0, 0, 1);
+    ASSERT_NE(style, 0u);
+    MemList none;
+    MemListInit(&none, 5);
+    for (int32_t property : {kCssMarginLeft, kCssColor, kCssFontWeight}) {
+        const int32_t before = m.moves;
+        glue_standin_set_alloc_hook(move_blocks, &m);
+        uint32_t h = CssGetElementProperty(&doc_, p, style, none, property);
+        glue_standin_set_alloc_hook(nullptr, nullptr);
+        EXPECT_GT(m.moves, before) << property;
+        ASSERT_NE(h, 0u) << property;
+        const std::string moving = static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(h)));
+        GlueMemFree(word_ptr<NqMID>(h));
+        uint32_t again = CssGetElementProperty(&doc_, p, style, none, property);
+        ASSERT_NE(again, 0u) << property;
+        EXPECT_EQ(moving, static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(again))))
+            << property;
+        GlueMemFree(word_ptr<NqMID>(again));
+    }
+    for (size_t i = m.next; i < m.spacers.size(); i++)
+        GlueMemFree(m.spacers[i]);
+    CssStyleRelease(style);
 }
 
 } // namespace
