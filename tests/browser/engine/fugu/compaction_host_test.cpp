@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "browser/engine/css/css.h"
+#include "browser/engine/fugu/disptext.h"
 #include "browser/engine/fugu/text_run.h"
 #include "browser/engine/uitext/uitext.h"
 #include "browser/framework/memory/mid_internal.h"
@@ -206,6 +207,61 @@ TEST_F(Compaction, AStyleValueHandleReadsBackAsWithoutMoves) {
     for (size_t i = m.next; i < m.spacers.size(); i++)
         GlueMemFree(m.spacers[i]);
     CssStyleRelease(style);
+}
+
+uint32_t text_handle(const std::string& s) {
+    NqMID* m = GlueMemNewFromBytes(s.c_str(), int32_t(s.size() + 1));
+    return UIMemTrack(ptr_word(m));
+}
+
+std::string read_text(const DispText& dt) {
+    std::string out = VdStringAt(&dt.str, 0) ? VdStringAt(&dt.str, 0) : "";
+    DispTextBreak b;
+    for (int32_t i = 0; DispTextGetBreak(&dt, i, &b); i++)
+        out += " {" + std::to_string(b.end) + "," + std::to_string(b.width) + "}";
+    return out;
+}
+
+// Display text operations that copy from one handle into another they allocate: tabs expanded,
+// a text replaced after the lines it keeps.
+TEST_F(Compaction, TabsAndReplacedTextsReadBackAsWithoutMoves) {
+    TextAttr style{};
+    style.font = 7;
+    DispTextFrame f{};
+    f.width = 60;
+    f.style = &style;
+    f.trim = 1;
+    const std::string tabs = "ab\tcdefgh\tij\tk", before = "aaa bbb ccc ddd eee",
+                      after = "aaa bbb cXc dddd ee ffff";
+    for (bool moving : {false, true}) {
+        Mover m;
+        for (int i = 0; i < 200; i++)
+            m.spacers.push_back(GlueMemAlloc(16, 0));
+        uint32_t h = text_handle(tabs);
+        DispText dt;
+        DispTextInitMID(&dt, text_handle(before));
+        int16_t x = 0, y = 0;
+        DispTextBreakLines(&dt, &f, &x, &y, nullptr, nullptr);
+        uint32_t replacement = text_handle(after);
+        if (moving) glue_standin_set_alloc_hook(move_blocks, &m);
+        EXPECT_EQ(VdStringExpandTabs(h), h);
+        x = y = 0;
+        DispTextReplace(&dt, &f, &x, &y, nullptr, replacement);
+        glue_standin_set_alloc_hook(nullptr, nullptr);
+        EXPECT_EQ(m.moves > 0, moving);
+        const std::string expanded = static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(h)));
+        EXPECT_EQ(expanded, "ab    cdefgh      ij    k") << moving;
+        static std::string still;
+        if (!moving)
+            still = read_text(dt);
+        else
+            EXPECT_EQ(read_text(dt), still);
+        EXPECT_EQ(std::string(VdStringAt(&dt.str, 0)), after) << moving;
+        DispTextFree(&dt);
+        UIMemRelease(h);
+        for (size_t i = m.next; i < m.spacers.size(); i++)
+            GlueMemFree(m.spacers[i]);
+    }
 }
 
 } // namespace
