@@ -386,6 +386,9 @@ void TextRunLayout(Drawable* d, LayoutState* state, const char* text, int32_t le
             top = state->curY;
         int16_t x = int16_t(state->lineWidth > 32767 ? 32767 : state->lineWidth), y = state->curY;
         DispTextBreakLines(&part, &f, &x, &y, nullptr, nullptr);
+        // The part's text is read while its lines are placed, and closing a line allocates.
+        const uint32_t partText = part.str.strMID;
+        if (partText) NqMidLock(mid_of(partText));
         const char* t = VdStringAt(&part.str, 0);
         const int32_t partLen = VdStringLength(&part.str);
         // The part's text joins the run's (within the 16-bit offsets of a display text).
@@ -437,6 +440,7 @@ void TextRunLayout(Drawable* d, LayoutState* state, const char* text, int32_t le
             int32_t lw = state->lineWidth + w;
             state->lineWidth = uint16_t(lw > 65535 ? 65535 : lw < 0 ? 0 : lw);
         }
+        if (partText) NqMidUnlock(mid_of(partText));
         DispTextFree(&part);
     }
     if (lineH > state->lineInfo[0]) state->lineInfo[0] = lineH;

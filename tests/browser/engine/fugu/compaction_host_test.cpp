@@ -89,7 +89,8 @@ class Compaction : public Layout {
 
 // Text runs: a soft hyphen drawn at a line's end, a no-break space whose word moves down with
 // the next run, runs that continue a line, a run of more lines than the first room of its
-// line list, a table's cells.
+// line list (a link's too: its lines' highlights are allocated as its lines close), a table's
+// cells.
 TEST_F(Compaction, TextRunsReadBackAsWithoutMoves) {
     std::string many;
     for (int i = 0; i < 80; i++)
@@ -104,6 +105,7 @@ TEST_F(Compaction, TextRunsReadBackAsWithoutMoves) {
         {"<p>aaaa bbbb cc&#160;<b>dd</b> ee ff&#160;<i>gg</i></p>", 80},
         {"<p>one <b>two</b> three <i>four</i> five six seven</p>", 70},
         {"<p>" + many + "</p>", 60},
+        {"<p><a href=\"#x\">" + many + "</a> after</p>", 60},
         {"<table><tr><td>a b c&#160;d</td><td>e&#173;f g h</td></tr></table>", 120},
     };
     for (const auto& c : kCases) {
