@@ -151,6 +151,20 @@ TEST_F(Compaction, OtherItemsReadBackAsWithoutMoves) {
          "li { list-style: square inside }</style></head><body><p>styled text</p><p "
          "class=\"b\">bold text that wraps</p><ul><li>item</li></ul></body></html>",
          100},
+        {card("<p>Vars $(name) and <anchor>go<go href=\"#b\"/></anchor> <b>x</b><br/>"
+              "<input name=\"q\" format=\"*N\" value=\"12\"/><fieldset title=\"f\">in set "
+              "<select name=\"m\" multiple=\"true\" ivalue=\"1;2\"><optgroup title=\"g\">"
+              "<option>a</option><option>b</option></optgroup></select></fieldset>"
+              "<img alt=\"alt text\" src=\"x.wbmp\" localsrc=\"icon\"/></p>",
+              " title=\"T\""),
+         100},
+        {page("<h1>Head</h1><blockquote>quoted words here</blockquote><dl><dt>term</dt><dd>def "
+              "text</dd></dl><p><font color=\"red\" size=\"5\">big red</font> <small>s</small> "
+              "<label>lab <input type=\"checkbox\" name=\"c\" checked=\"checked\"/></label>"
+              "<input type=\"radio\" name=\"r\"/><input type=\"password\" name=\"p\"/></p>"
+              "<div style=\"border: 2px solid blue; padding: 3px; background-color: #eee\">boxed "
+              "<span style=\"text-decoration: underline\">span</span></div>"),
+         120},
         {card("<p>Card <a href=\"#c2\">go</a><select name=\"v\"><option value=\"1\">one</option>"
               "<option value=\"2\">two</option></select><input name=\"n\"/></p>"),
          120},
