@@ -90,8 +90,9 @@ uint32_t attribute(WBXMLDoc* doc, int32_t element, const char* name) {
     if (n >= 0 && n < int32_t(sizeof buffer) - 1) return css_text(buffer, int32_t(strlen(buffer)));
     NqMID* m = WBXMLAttributeValueMID(doc, a);
     if (!m) return css_blank(0);
-    uint32_t h = css_text(static_cast<const char*>(NqMidGetPtr(m)),
-                          int32_t(strnlen(static_cast<const char*>(NqMidGetPtr(m)), size_t(NqMidGetSize(m)))));
+    const char* p = static_cast<const char*>(NqMidLock(m)); // still while its copy is made
+    uint32_t h = p ? css_text(p, int32_t(strnlen(p, size_t(NqMidGetSize(m))))) : css_blank(0);
+    NqMidUnlock(m);
     NqMidUnref(m);
     return h;
 }
