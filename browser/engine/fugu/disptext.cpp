@@ -313,6 +313,9 @@ int16_t DispTextBreakLines(DispText* dt, const DispTextFrame* f, int16_t* x, int
     }
     if (start > VdStringLength(&dt->str)) start = VdStringLength(&dt->str);
     const int32_t len = VdStringLength(&dt->str);
+    // The text is read while the line list grows (an allocation that may move it).
+    const uint32_t held = dt->str.strMID;
+    if (held) GlueMemLock(mid(held));
     const char* t = text_of(dt);
     const int32_t wrap = TVReadTextWrapSetting();
     int32_t lineStart = start;
@@ -478,6 +481,7 @@ int16_t DispTextBreakLines(DispText* dt, const DispTextFrame* f, int16_t* x, int
         size->width = dt->m_numBreaks > 1 ? f->width : lastWidth;
         size->height = DispTextHeight(dt, dt->lineHeight >= 0 ? dt->lineHeight : lh, f->singleRow);
     }
+    if (held) GlueMemUnlock(mid(held));
     return firstWidth;
 }
 

@@ -176,6 +176,9 @@ int32_t glued_run_before(DrawList* list, const Drawable* d, const LayoutState* s
 // of the layout, so that the word after the no-break space starts beside it.
 void move_glued_word(DrawList* list, int32_t at, LayoutState* state, int16_t lineH) {
     Drawable* prev = DrawListLockItem(list, at);
+    // Its display text is written through while breaks are added (their list grows) and lines
+    // close.
+    const HeldText pinned(prev ? prev->runText : 0);
     DispText* dt = prev ? disp_text(prev) : nullptr;
     if (!dt) {
         DrawListUnlockItem(list, at);
