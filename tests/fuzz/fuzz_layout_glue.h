@@ -20,7 +20,8 @@
 // Bits: 1 "browser:disable.images", 2 "browser:disable.objects", 4 "browser:disable.sound".
 inline uint32_t g_fuzz_settings = 0;
 
-// Run before every engine allocation when set (a target moves the handles there).
+// Run before every engine allocation and growing resize when set (a target moves the handles
+// there).
 inline void (*g_fuzz_alloc_hook)(void* user) = nullptr;
 inline void* g_fuzz_alloc_user = nullptr;
 
@@ -60,13 +61,17 @@ inline void fuzz_moves_stop(FuzzMover* m) {
     m->next = 64;
 }
 
-NqMID* GlueMemAlloc(int32_t size, int32_t) {
+inline void fuzz_run_alloc_hook() {
     static bool inHook = false;
     if (g_fuzz_alloc_hook && !inHook) {
         inHook = true;
         g_fuzz_alloc_hook(g_fuzz_alloc_user);
         inHook = false;
     }
+}
+
+NqMID* GlueMemAlloc(int32_t size, int32_t) {
+    fuzz_run_alloc_hook();
     NqMID* m = NqMidNew(size);
     if (m && size > 0) memset(NqMidGetPtr(m), 0, size_t(size));
     return m;
@@ -98,6 +103,7 @@ int32_t GlueMemGetUseCount(NqMID* mid) {
     return mid ? NqMidGetRefs(mid) : 0;
 }
 int32_t GlueMemResize(NqMID* mid, int32_t size, int32_t) {
+    if (mid && size > NqMidGetSize(mid)) fuzz_run_alloc_hook(); // growing allocates too
     return NqMidResizeEx(mid, size, 3) ? 0 : -1;
 }
 NqMID* GlueMemNewFromBytes(const void* bytes, int32_t count) {
