@@ -136,6 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     f.trimAppend = bits >> 7;
     int16_t x = int16_t(int8_t(in.byte())), y = 0;
     const uint32_t before = UIMemGetRecord()->usedBlocks;
+    // The handles move at the allocations of the operations below.
+    FuzzMover mover;
+    fuzz_moves_start(&mover);
     {
         DispText dt;
         std::string first = in.text();
@@ -165,6 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         UIMemRelease(tabs);
         DispTextFree(&dt);
     }
+    fuzz_moves_stop(&mover);
+    check(NqMidIntegrityCheck());
     check(UIMemGetRecord()->usedBlocks == before);
     return 0;
 }

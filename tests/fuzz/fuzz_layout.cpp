@@ -117,8 +117,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WBXMLDoc doc;
     if (!WmlDocOpen(&doc, data + 1, int32_t(size - 1))) return 0;
     int32_t before = layout_standin_tracked();
-    for (uint16_t mode : {0, 1, 3})
+    for (uint16_t mode : {0, 1, 3}) {
+        // The page layout with handles moving at its allocations.
+        FuzzMover mover;
+        if (mode == 1) fuzz_moves_start(&mover);
         lay_out(&doc, mode, width);
+        fuzz_moves_stop(&mover);
+        check(NqMidIntegrityCheck());
+    }
     LayoutNode root{WBXMLGetRoot(&doc), 0, 0, 0};
     ElementWidth(&root, &doc, kKindRoot, 7);
     check(layout_standin_tracked() == before);

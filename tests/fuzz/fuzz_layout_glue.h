@@ -12,6 +12,7 @@
 #include "browser/engine/mem/uimemory.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/nq_apps_neighbours.h"
+#include "browser/framework/memory/mid_internal.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 #include "tests/fuzz/fuzz_content_types.h"
@@ -19,7 +20,58 @@
 // Bits: 1 "browser:disable.images", 2 "browser:disable.objects", 4 "browser:disable.sound".
 inline uint32_t g_fuzz_settings = 0;
 
+// Run before every engine allocation and growing resize when set (a target moves the handles
+// there).
+inline void (*g_fuzz_alloc_hook)(void* user) = nullptr;
+inline void* g_fuzz_alloc_user = nullptr;
+
+// Handles moving at the engine's allocations: before each of the next 64 a block below the
+// page's is freed and the regions compacted, the space left overwritten, so that a pointer into
+// a block kept across an allocation reads or writes the old place.
+struct FuzzMover {
+    NqMID* spacers[64] = {};
+    int32_t next = 0;
+};
+
+inline void fuzz_move_blocks(void* user) {
+    auto* m = static_cast<FuzzMover*>(user);
+    if (m->next >= 64) return;
+    NqMidDelete(m->spacers[m->next++]);
+    NqMidCompactAll();
+    if (NqMidRegion* first = nqmid::gCurrent) {
+        NqMidRegion* r = first;
+        do {
+            const uint32_t from = r->top + nqmid::MID_BLOCK_OVERHEAD; // past the end marker
+            if (r->end > from) memset(reinterpret_cast<void*>(uintptr_t(from)), 0xA5, r->end - from);
+            r = r->next;
+        } while (r != first);
+    }
+}
+
+inline void fuzz_moves_start(FuzzMover* m) {
+    for (NqMID*& spacer : m->spacers) spacer = NqMidNew(16);
+    g_fuzz_alloc_user = m;
+    g_fuzz_alloc_hook = fuzz_move_blocks;
+}
+
+inline void fuzz_moves_stop(FuzzMover* m) {
+    g_fuzz_alloc_hook = nullptr;
+    for (int32_t i = m->next; i < 64; i++)
+        if (m->spacers[i]) NqMidDelete(m->spacers[i]);
+    m->next = 64;
+}
+
+inline void fuzz_run_alloc_hook() {
+    static bool inHook = false;
+    if (g_fuzz_alloc_hook && !inHook) {
+        inHook = true;
+        g_fuzz_alloc_hook(g_fuzz_alloc_user);
+        inHook = false;
+    }
+}
+
 NqMID* GlueMemAlloc(int32_t size, int32_t) {
+    fuzz_run_alloc_hook();
     NqMID* m = NqMidNew(size);
     if (m && size > 0) memset(NqMidGetPtr(m), 0, size_t(size));
     return m;
@@ -51,6 +103,7 @@ int32_t GlueMemGetUseCount(NqMID* mid) {
     return mid ? NqMidGetRefs(mid) : 0;
 }
 int32_t GlueMemResize(NqMID* mid, int32_t size, int32_t) {
+    if (mid && size > NqMidGetSize(mid)) fuzz_run_alloc_hook(); // growing allocates too
     return NqMidResizeEx(mid, size, 3) ? 0 : -1;
 }
 NqMID* GlueMemNewFromBytes(const void* bytes, int32_t count) {

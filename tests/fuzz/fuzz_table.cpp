@@ -191,7 +191,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lay_out(&doc, 0, width, &keys);
     check(layout_standin_tracked() == before);
     NqMemReclaimAll();
+    // The second layout with handles moving at its allocations.
+    FuzzMover mover;
+    fuzz_moves_start(&mover);
     lay_out(&doc, 1, width, &keys);
+    fuzz_moves_stop(&mover);
+    check(NqMidIntegrityCheck());
     check(layout_standin_tracked() == before);
     return 0;
 }

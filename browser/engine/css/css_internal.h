@@ -94,6 +94,10 @@ void css_free(uint32_t handle);
 uint32_t css_text(const char* text, int32_t length);
 uint32_t css_blank(int32_t length); // length + 1 zero bytes
 const char* css_str(uint32_t handle); // "" for 0
+// css_str with the handle locked, for a call that allocates while it reads the text; css_unhold
+// unlocks it (both ignore 0).
+const char* css_hold(uint32_t handle);
+void css_unhold(uint32_t handle);
 CssDocStyle* css_style(uint32_t style); // null unless a document style
 
 // Declaration lists.

@@ -3,6 +3,7 @@
 // element's attributes) and the URL lists of saved pages.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
@@ -52,6 +53,15 @@ const char* css_str(uint32_t handle) {
     return p ? p : "";
 }
 
+const char* css_hold(uint32_t handle) {
+    if (handle) GlueMemLock(word_ptr<NqMID>(handle));
+    return css_str(handle);
+}
+
+void css_unhold(uint32_t handle) {
+    if (handle) GlueMemUnlock(word_ptr<NqMID>(handle));
+}
+
 CssDocStyle* css_style(uint32_t style) {
     // Layout asks for a style at every property it reads: the handle's size and block are read
     // in place rather than through the handle calls.
@@ -82,8 +92,9 @@ uint32_t attribute(WBXMLDoc* doc, int32_t element, const char* name) {
     if (n >= 0 && n < int32_t(sizeof buffer) - 1) return css_text(buffer, int32_t(strlen(buffer)));
     NqMID* m = WBXMLAttributeValueMID(doc, a);
     if (!m) return css_blank(0);
-    uint32_t h = css_text(static_cast<const char*>(NqMidGetPtr(m)),
-                          int32_t(strnlen(static_cast<const char*>(NqMidGetPtr(m)), size_t(NqMidGetSize(m)))));
+    const char* p = static_cast<const char*>(NqMidLock(m)); // still while its copy is made
+    uint32_t h = p ? css_text(p, int32_t(strnlen(p, size_t(NqMidGetSize(m))))) : css_blank(0);
+    NqMidUnlock(m);
     NqMidUnref(m);
     return h;
 }
@@ -127,8 +138,9 @@ int32_t find_head(WBXMLDoc* doc) {
 uint32_t element_text(WBXMLDoc* doc, int32_t element) {
     NqMID* m = WBXMLGetElementTextMID(doc, element);
     if (!m) return 0;
-    const char* p = static_cast<const char*>(NqMidGetPtr(m));
+    const char* p = static_cast<const char*>(NqMidLock(m)); // still while its copy is made
     uint32_t h = p ? css_text(p, int32_t(strnlen(p, size_t(NqMidGetSize(m))))) : 0;
+    NqMidUnlock(m);
     NqMidUnref(m);
     return h;
 }
@@ -273,19 +285,21 @@ void CssLoadSheetUrl(WBXMLDoc* doc, uint32_t style, const char* url, int32_t len
         release_text(&absolute);
         return;
     }
-    remember_loaded(style, css_str(absolute));
+    remember_loaded(style, css_hold(absolute));
     if (!text) {
         int32_t status = 0;
         text = ShowLoadStyleSheet(css_str(absolute), loadFlag, &status);
     }
+    css_unhold(absolute);
     s = css_style(style);
     if (text) {
         uint32_t outer = s->sheetUrl;
         s->sheetUrl = absolute;
         s->depth++;
         s->sheets++;
-        const char* t = css_str(text);
+        const char* t = css_hold(text);
         CssParseSheet(doc, style, t, int32_t(strlen(t)), loadFlag);
+        css_unhold(text);
         s = css_style(style);
         s->depth--;
         s->sheetUrl = outer;
@@ -307,8 +321,9 @@ uint32_t CssDocumentStyle(WBXMLDoc* doc, int32_t loadFlag, uint32_t previous, in
                 continue;
             uint32_t href = attribute(doc, c, "href");
             if (href) {
-                const char* h = css_str(href);
+                const char* h = css_hold(href);
                 CssLoadSheetUrl(doc, style, h, int32_t(strlen(h)), loadFlag);
+                css_unhold(href);
                 release_text(&href);
             }
         }
@@ -318,8 +333,9 @@ uint32_t CssDocumentStyle(WBXMLDoc* doc, int32_t loadFlag, uint32_t previous, in
                 continue;
             uint32_t text = element_text(doc, c);
             if (text) {
-                const char* t = css_str(text);
+                const char* t = css_hold(text);
                 CssParseSheet(doc, style, t, int32_t(strlen(t)), loadFlag);
+                css_unhold(text);
                 release_text(&text);
             }
         }
@@ -385,8 +401,9 @@ const char* lookup_value(WBXMLDoc* doc, int32_t element, uint32_t style, const i
                 x->element = element;
                 x->code = uint16_t(CssElementCode(doc, element));
                 x->parts[0].code = x->code;
-                const char* t = css_str(text);
+                const char* t = css_hold(text); // the declarations allocate as they are read
                 CssParseDeclarations(1, sel, t, int32_t(strlen(t)), style);
+                css_unhold(text);
                 CssSelectorRelease(sel);
             }
             s = css_style(style);
@@ -494,7 +511,9 @@ uint32_t CssElementProperty(WBXMLDoc* doc, int32_t element, uint32_t style, cons
     const char* v = lookup_value(doc, element, style, anc, count, property, &own);
     if (own) return CssAttributeFallback(element, fallback_name(property), property, doc);
     if (!v || no_image(v, property)) return 0;
-    return css_text(v, int32_t(strlen(v)));
+    // The value lies in a handle that may move when its copy is allocated: copied first.
+    const std::string value(v);
+    return css_text(value.c_str(), int32_t(value.size()));
 }
 
 namespace {

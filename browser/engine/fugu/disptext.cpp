@@ -313,6 +313,9 @@ int16_t DispTextBreakLines(DispText* dt, const DispTextFrame* f, int16_t* x, int
     }
     if (start > VdStringLength(&dt->str)) start = VdStringLength(&dt->str);
     const int32_t len = VdStringLength(&dt->str);
+    // The text is read while the line list grows (an allocation that may move it).
+    const uint32_t held = dt->str.strMID;
+    if (held) GlueMemLock(mid(held));
     const char* t = text_of(dt);
     const int32_t wrap = TVReadTextWrapSetting();
     int32_t lineStart = start;
@@ -478,6 +481,7 @@ int16_t DispTextBreakLines(DispText* dt, const DispTextFrame* f, int16_t* x, int
         size->width = dt->m_numBreaks > 1 ? f->width : lastWidth;
         size->height = DispTextHeight(dt, dt->lineHeight >= 0 ? dt->lineHeight : lh, f->singleRow);
     }
+    if (held) GlueMemUnlock(mid(held));
     return firstWidth;
 }
 
@@ -490,13 +494,15 @@ int16_t DispTextReplace(DispText* dt, const DispTextFrame* f, int16_t* x, int16_
         return DispTextBreakLines(dt, f, x, y, size, nullptr);
     }
     const char* a = text_of(dt);
-    const char* b = static_cast<const char*>(NqMidGetPtr(mid(newMID)));
+    // The new text is held while its tail is copied after the allocations below.
+    const char* b = static_cast<const char*>(GlueMemLock(mid(newMID)));
     int32_t la = VdStringLength(&dt->str);
-    int32_t lb = NqMidGetSize(mid(newMID)) - 1;
+    int32_t lb = b ? NqMidGetSize(mid(newMID)) - 1 : 0;
     if (lb < 0) lb = 0;
     int32_t i = 0;
     while (i < la && i < lb && a[i] == b[i]) i++;
     if (i == la && i == lb) {
+        GlueMemUnlock(mid(newMID));
         UIMemRelease(newMID);
         return 0;
     }
@@ -523,7 +529,7 @@ int16_t DispTextReplace(DispText* dt, const DispTextFrame* f, int16_t* x, int16_
     NqMID* tail = GlueMemAlloc(tailLen + 1, kGlueMemTry);
     int16_t result = 0;
     if (tail) {
-        char* p = static_cast<char*>(NqMidGetPtr(tail));
+        char* p = static_cast<char*>(GlueMemLock(tail)); // read while the text grows
         memcpy(p, b + change, size_t(tailLen));
         p[tailLen] = 0;
         DispTextFrame g = *f;
@@ -537,8 +543,10 @@ int16_t DispTextReplace(DispText* dt, const DispTextFrame* f, int16_t* x, int16_
             VdStringAppend(&dt->str, p);
             result = DispTextBreakLines(dt, &g, x, y, size, nullptr);
         }
+        GlueMemUnlock(tail);
         GlueMemRelease(tail);
     }
+    GlueMemUnlock(mid(newMID));
     UIMemRelease(newMID);
     return result;
 }

@@ -373,7 +373,19 @@ int16_t LayoutAddElement(LayoutState* state, LayoutNode* node, int16_t width, Dr
         uint32_t text =
             node->kind == kKindNbsp ? text_handle(kNoBreakSpace) : LayoutNodeText(node, doc, 0);
         d->text = text;
-        const char* s = text ? static_cast<const char*>(NqMidGetPtr(mid(text))) : "";
+        // Still while the list and the run allocate (the run reads it after they did), and
+        // kept when a refused append frees the drawable.
+        struct Held {
+            NqMID* m;
+            ~Held() {
+                if (!m) return;
+                GlueMemUnlock(m);
+                GlueMemRelease(m);
+            }
+        } held{text ? mid(text) : nullptr};
+        if (held.m) GlueMemRetain(held.m);
+        const char* locked = held.m ? static_cast<const char*>(GlueMemLock(held.m)) : nullptr;
+        const char* s = locked ? locked : "";
         int32_t n = int32_t(strlen(s));
         if (onList) {
             // In the list before its lines are placed: the highlights of a link's lines

@@ -853,6 +853,10 @@ int16_t LayoutTable(LayoutNode* table, DrawList* context, LayoutState* state,
     info.numRows = int16_t(grid.rowCount);
     info.caption = grid.caption;
     block_free(&grid.occ);
+    // The cells and rows stay in place while they are measured and laid out: both passes
+    // read them through pointers across the allocations of the cells' content.
+    if (info.cells) GlueMemLock(mid(info.cells));
+    if (info.rowRefs) GlueMemLock(mid(info.rowRefs));
     info.overhead = TableOverhead(&info, state);
     int32_t result = -1;
     uint32_t alignString = 0;
@@ -1096,6 +1100,8 @@ int16_t LayoutTable(LayoutNode* table, DrawList* context, LayoutState* state,
     RestoreLayoutState(state, &s0);
     state->curY = curY;
     state->cellRow = cellRow;
+    if (info.cells) GlueMemUnlock(mid(info.cells));
+    if (info.rowRefs) GlueMemUnlock(mid(info.rowRefs));
     block_free(&info.cells);
     block_free(&info.widths);
     block_free(&info.rowRefs);

@@ -32,26 +32,6 @@ DispText* disp_text(const Drawable* d) {
     return d->runText ? static_cast<DispText*>(NqMidGetPtr(mid_of(d->runText))) : nullptr;
 }
 
-// The run's display text, made on first use; null when the budget has no room.
-DispText* make_disp_text(Drawable* d) {
-    if (d->runText) return disp_text(d);
-    NqMID* m = GlueMemAlloc(int32_t(sizeof(DispText)), 0);
-    if (!m) return nullptr;
-    d->runText = UIMemTrack(ptr_word(m));
-    DispText* dt = disp_text(d);
-    DispTextInitMID(dt, 0);
-    return dt;
-}
-
-// A run whose lines are being laid out: they are held, in page coordinates, by the layout
-// call and stored on the drawable only when it ends. Closing a line in between moves them there.
-struct ActiveRun {
-    Drawable* d;
-    std::vector<TextRunLine>* lines;
-    ActiveRun* outer;
-};
-ActiveRun* g_active = nullptr;
-
 // Holds a run's display text in place while the layout writes through a pointer into it: the
 // block may move when an allocation in between compacts the handles, and what was written after
 // would land in its old place (the text's own string handle among it, lost).
@@ -66,6 +46,28 @@ struct HeldText {
     HeldText(const HeldText&) = delete;
     HeldText& operator=(const HeldText&) = delete;
 };
+
+// The run's display text, made on first use; null when the budget has no room.
+DispText* make_disp_text(Drawable* d) {
+    if (d->runText) return disp_text(d);
+    NqMID* m = GlueMemAlloc(int32_t(sizeof(DispText)), 0);
+    if (!m) return nullptr;
+    d->runText = UIMemTrack(ptr_word(m));
+    // Held while its line list is allocated into it.
+    const HeldText held(d->runText);
+    DispText* dt = disp_text(d);
+    DispTextInitMID(dt, 0);
+    return dt;
+}
+
+// A run whose lines are being laid out: they are held, in page coordinates, by the layout
+// call and stored on the drawable only when it ends. Closing a line in between moves them there.
+struct ActiveRun {
+    Drawable* d;
+    std::vector<TextRunLine>* lines;
+    ActiveRun* outer;
+};
+ActiveRun* g_active = nullptr;
 
 struct ActiveGuard {
     ActiveRun run;
@@ -174,6 +176,9 @@ int32_t glued_run_before(DrawList* list, const Drawable* d, const LayoutState* s
 // of the layout, so that the word after the no-break space starts beside it.
 void move_glued_word(DrawList* list, int32_t at, LayoutState* state, int16_t lineH) {
     Drawable* prev = DrawListLockItem(list, at);
+    // Its display text is written through while breaks are added (their list grows) and lines
+    // close.
+    const HeldText pinned(prev ? prev->runText : 0);
     DispText* dt = prev ? disp_text(prev) : nullptr;
     if (!dt) {
         DrawListUnlockItem(list, at);
@@ -384,6 +389,9 @@ void TextRunLayout(Drawable* d, LayoutState* state, const char* text, int32_t le
             top = state->curY;
         int16_t x = int16_t(state->lineWidth > 32767 ? 32767 : state->lineWidth), y = state->curY;
         DispTextBreakLines(&part, &f, &x, &y, nullptr, nullptr);
+        // The part's text is read while its lines are placed, and closing a line allocates.
+        const uint32_t partText = part.str.strMID;
+        if (partText) NqMidLock(mid_of(partText));
         const char* t = VdStringAt(&part.str, 0);
         const int32_t partLen = VdStringLength(&part.str);
         // The part's text joins the run's (within the 16-bit offsets of a display text).
@@ -435,6 +443,7 @@ void TextRunLayout(Drawable* d, LayoutState* state, const char* text, int32_t le
             int32_t lw = state->lineWidth + w;
             state->lineWidth = uint16_t(lw > 65535 ? 65535 : lw < 0 ? 0 : lw);
         }
+        if (partText) NqMidUnlock(mid_of(partText));
         DispTextFree(&part);
     }
     if (lineH > state->lineInfo[0]) state->lineInfo[0] = lineH;

@@ -208,7 +208,12 @@ void VdStringAppend(VdString* str, const char* text) {
 uint32_t VdStringExpandTabs(uint32_t m) {
     if (!m) return m;
     int32_t size = NqMidGetSize(mid(m));
-    const char* p = bytes(m);
+    // Held while the expanded copy is allocated and filled from it.
+    const char* p = static_cast<const char*>(GlueMemLock(mid(m)));
+    if (!p) {
+        GlueMemUnlock(mid(m));
+        return m;
+    }
     int32_t len = int32_t(strnlen(p, size_t(size)));
     int32_t grow = 0, col = 0;
     for (int32_t i = 0; i < len; i++) {
@@ -216,9 +221,12 @@ uint32_t VdStringExpandTabs(uint32_t m) {
         else if (p[i] == '\t') { int32_t k = kTabStop - col % kTabStop; grow += k - 1; col += k; }
         else col++;
     }
-    if (grow == 0 || len + grow > kDispTextMaxBytes) return m; // nothing to do, or too long
-    NqMID* tmp = GlueMemAlloc(len + grow + 1, kGlueMemTry);
-    if (!tmp) return m;
+    NqMID* tmp = grow == 0 || len + grow > kDispTextMaxBytes ? nullptr // nothing to do, or too long
+                                                             : GlueMemAlloc(len + grow + 1, kGlueMemTry);
+    if (!tmp) {
+        GlueMemUnlock(mid(m));
+        return m;
+    }
     char* q = static_cast<char*>(NqMidGetPtr(tmp));
     int32_t out = 0;
     col = 0;
@@ -234,7 +242,10 @@ uint32_t VdStringExpandTabs(uint32_t m) {
         q[out++] = p[i];
     }
     q[out] = 0;
+    GlueMemUnlock(mid(m));
+    GlueMemLock(tmp); // the copy stays while the text grows
     if (GlueMemResize(mid(m), out + 1, kGlueMemTry) == 0) memcpy(bytes(m), q, size_t(out) + 1);
+    GlueMemUnlock(tmp);
     GlueMemRelease(tmp);
     return m;
 }

@@ -153,12 +153,16 @@ void tv_memory_set_region_request(uint32_t bytes) {
 
 // --- the manager -----------------------------------------------------------------------------
 
-NqMID* GlueMemAlloc(int32_t size, int32_t flags) {
+static void run_alloc_hook() {
     if (gAllocHook && !gInHook) { // the reclaimers run inside an allocation
         gInHook = true;
         gAllocHook(gAllocUser);
         gInHook = false;
     }
+}
+
+NqMID* GlueMemAlloc(int32_t size, int32_t flags) {
+    run_alloc_hook();
     NqMidLegacyReleaseAll();
     if (size < 0) size = 0;
     NqMID* mid = gRegion ? NqMidAllocInRegion(gRegion, size) : nullptr; // zeroed there
@@ -235,6 +239,7 @@ void GlueMemFree(NqMID* mid) {
 int32_t GlueMemResize(NqMID* mid, int32_t size, int32_t flags) {
     NqMidLegacyReleaseAll();
     if (!mid || size < 0) return -1;
+    if (size > NqMidGetSize(mid)) run_alloc_hook(); // growing allocates too
     return NqMidResizeEx(mid, size, severity(flags)) ? 0 : -1;
 }
 

@@ -20,7 +20,9 @@ constexpr int32_t kWtlsCertMax = 2048;
 constexpr int32_t kChainDepthMax = 16;
 
 NqMID* copy_text(NqMID* text) {
-    const char* p = text ? static_cast<const char*>(NqMidGetPtr(text)) : "";
+    // Held while its copy is allocated: the allocation may move it.
+    const char* p = text ? static_cast<const char*>(NqMidLock(text)) : "";
+    if (!p) p = "";
     int32_t size = text ? NqMidGetSize(text) : 0, n = 0;
     while (n < size && p[n])
         n++;
@@ -30,6 +32,7 @@ NqMID* copy_text(NqMID* text) {
         q[i] = p[i];
     q[n] = 0;
     GlueMemUnlock(out);
+    if (text) NqMidUnlock(text);
     return out;
 }
 
@@ -108,13 +111,16 @@ TVCertBlock* TVCertBlockForChains(NqMID* list) {
             seen = seen || words[j] == words[i];
         NqMID* record = seen ? nullptr : word_ptr<NqMID>(words[i]);
         for (int32_t depth = 0; record && depth < kChainDepthMax; depth++) {
-            const auto* info = static_cast<const CertInfo*>(NqMidGetPtr(record));
-            TVCertListEntry* e = entry_of(info);
+            // Held while its texts are copied into the entry.
+            const auto* info = static_cast<const CertInfo*>(NqMidLock(record));
+            TVCertListEntry* e = info ? entry_of(info) : nullptr;
+            NqMID* next = info ? info->next : nullptr;
+            NqMidUnlock(record);
             if (!e) break;
             *tail = e;
             tail = &e->next;
             b->count++;
-            record = info->next;
+            record = next;
         }
     }
     NqMidUnlock(list);

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "browser/engine/framework/request/auth_store.h"
 #include "browser/engine/framework/request/retry/request_retry.h"
 #include "browser/engine/framework/util/vars.h"
+#include "browser/framework/memory/mid_internal.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 #include "tests/browser/engine/engine_fixture.h"
@@ -477,6 +479,70 @@ TEST_F(Retry, AStoredAnswerIsSentOnceBeforeTheUserIsAsked) {
     RequestRelease(action);
     AuthEntriesClear();
     NqConfigAdminStop();
+}
+
+// The credential dialog's text while the handles move: before every engine allocation a block
+// below the challenge is freed and the regions compacted (the space left overwritten), so that
+// the realm moves while the prompt is made from it.
+struct Mover {
+    std::vector<NqMID*> spacers;
+    size_t next = 0;
+    int32_t moves = 0;
+};
+
+void move_blocks(void* user) {
+    auto* m = static_cast<Mover*>(user);
+    if (m->next >= m->spacers.size()) return;
+    GlueMemFree(m->spacers[m->next++]);
+    NqMidCompactAll();
+    if (NqMidRegion* first = nqmid::gCurrent) {
+        NqMidRegion* r = first;
+        do {
+            const uint32_t from = r->top + nqmid::MID_BLOCK_OVERHEAD; // past the end marker
+            if (r->end > from)
+                memset(reinterpret_cast<void*>(uintptr_t(from)), 0xA5, r->end - from);
+            r = r->next;
+        } while (r != first);
+    }
+    m->moves++;
+}
+
+TEST_F(Retry, TheCredentialPromptSaysTheRealmWhileHandlesMove) {
+    NqMID* action = action_to("http://a.test:8080/private/");
+    NqMID* headers = MimeHeaderNew();
+    NqMID* response = MimeHeaderNew();
+    MimeHeaderSetString(response, 59, "Basic realm=\"Room of the realm\"");
+    NqMID* work = NqMidNew(int32_t(sizeof(RequestWork)));
+    auto* w = static_cast<RequestWork*>(NqMidGetPtr(work));
+    *w = RequestWork{};
+    w->status = 401;
+    w->header = ptr_word(response);
+    RequestAction* a = static_cast<RequestAction*>(NqMidLock(action));
+    a->request.headerMID = ptr_word(headers);
+    a->workMID = ptr_word(work);
+    NqMidUnlock(action);
+    Mover mover;
+    for (int i = 0; i < 200; i++)
+        mover.spacers.push_back(i % 2 ? GlueMemAlloc(16, 0) : NqMidNew(16));
+    clear_log();
+    gHeard.clear();
+    glue_standin_set_alloc_hook(move_blocks, &mover);
+    EXPECT_EQ(RetryAuthDialog(action, &kRetryServerPrompt), 1);
+    glue_standin_set_alloc_hook(nullptr, nullptr);
+    EXPECT_GT(mover.moves, 0);
+    drain();
+    std::string shown;
+    for (const std::string& h : gHeard)
+        if (h.rfind("show ", 0) == 0) shown += h;
+    EXPECT_NE(shown.find("Room of the realm"), std::string::npos) << shown;
+    for (size_t i = mover.next; i < mover.spacers.size(); i++)
+        GlueMemFree(mover.spacers[i]);
+    a = static_cast<RequestAction*>(NqMidLock(action));
+    a->workMID = 0;
+    NqMidUnlock(action);
+    NqMidUnref(work);
+    MimeHeaderFree(response);
+    RequestRelease(action);
 }
 
 } // namespace

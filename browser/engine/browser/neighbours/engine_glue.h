@@ -105,8 +105,8 @@ void WmSettle();
 NqMID* WmNewCardObject();
 
 // --- the test hooks -------------------------------------------------------------------------
-// A function run before every engine allocation (the glue's memory reclaimers run inside
-// allocations), wake requests and key reports since the last reset (the last four are the glue's
+// A function run before every engine allocation and every growing resize (the glue's memory
+// reclaimers run inside allocations), wake requests and key reports since the last reset (the last four are the glue's
 // own debug counters, browser/engine/glue/tv_memory.cpp and tv_app.cpp).
 using GlueStandinAllocHook = void (*)(void* user);
 void glue_standin_set_alloc_hook(GlueStandinAllocHook hook, void* user);

@@ -229,7 +229,9 @@ int32_t RetryAuthDialog(NqMID* action, const RetryPromptRecord* record) {
     // The prompt: the text before the realm, the realm, the text after it; never a password.
     const char* before = TVGetResource(prompt[0]);
     const char* after = TVGetResource(prompt[1]);
-    const char* realm = static_cast<const char*>(NqMidGetPtr(challenge.realm));
+    // The realm is held while the prompt is allocated and filled from it.
+    const char* realm = static_cast<const char*>(NqMidLock(challenge.realm));
+    if (!realm) realm = "";
     int32_t n = int32_t(nq_strlen(before) + nq_strlen(realm) + nq_strlen(after));
     NqMID* text = GlueMemAlloc(n + 1, 0);
     char* t = static_cast<char*>(GlueMemLock(text));
@@ -237,6 +239,7 @@ int32_t RetryAuthDialog(NqMID* action, const RetryPromptRecord* record) {
     nq_strcpy(t + nq_strlen(t), realm);
     nq_strcpy(t + nq_strlen(t), after);
     GlueMemUnlock(text);
+    NqMidUnlock(challenge.realm);
     RequestRetain(action);
     NqMID* block = NqMidNew(int32_t(sizeof(AuthContext)));
     AuthContext* c = static_cast<AuthContext*>(NqMidLock(block));
