@@ -34,6 +34,14 @@ uint32_t text_word(const std::string& s) {
     return ptr_word(m);
 }
 
+// n euro signs (three bytes each in UTF-8).
+std::string euros(int32_t n) {
+    std::string s;
+    for (int32_t i = 0; i < n; i++)
+        s += "\xE2\x82\xAC";
+    return s;
+}
+
 uint32_t no_sink(int32_t, const char*, void*, NqEvent*) {
     return 0;
 }
@@ -127,6 +135,10 @@ TEST_F(PluginHost, TextObjectsAreCutAt4096AndCheckedAsUtf8) {
         {{"caf\xC3\xA9", " ok", ""}, "caf\xC3\xA9 ok"},
         {{"bad \xC3", "(", ""}, TVGetResource(5128)},
         {{"\xE2\x82", "", ""}, TVGetResource(5128)},
+        // The limit falls inside a character: the text stops before it, still UTF-8 (1365
+        // three-byte characters are 4095 bytes), rather than being replaced as broken.
+        {{euros(2000), "", ""}, euros(1365)},
+        {{std::string(4094, 'e'), "\xE2\x82\xAC", "f"}, std::string(4094, 'e')},
     };
     for (const auto& c : cases) {
         const PluginOps* ops = nullptr;
