@@ -198,6 +198,76 @@ TEST_F(Replaced, PictureSizes) {
     EXPECT_EQ(std::count(asked().begin(), asked().end(), "http://h/d/none.png"), 2);
 }
 
+// The CSS box of a picture: paddings per side; border sides by their style keywords (the
+// shorthand borders all four), widths by keyword, number or the shorthand (2 when none is
+// given), colours from the side's own (its flag raised) or the element's colour; a background
+// colour with its flag. The box is the picture grown by its paddings and borders.
+TEST_F(Replaced, ThePictureBoxModel) {
+    constexpr uint32_t kBlue = 0x0000FF, kGreen = 0x00FF00;
+    struct Sides {
+        uint32_t top, bottom, left, right;
+        uint32_t operator[](int32_t i) const {
+            return i == 0 ? top : i == 1 ? bottom : i == 2 ? left : right;
+        }
+    };
+    const struct {
+        const char* attrs;
+        Sides padding, width, style, colour; // colours of the bordered sides
+        uint8_t colourFlags;                 // the sides whose colour was given
+        bool background;
+    } cases[] = {
+        {"style=\"padding-top:1px;padding-bottom:2px;padding-left:3px;padding-right:4px\"",
+         {1, 2, 3, 4},
+         {},
+         {},
+         {},
+         0,
+         false},
+        {"style=\"color:#0000ff;border-left-style:dotted;border-left-width:thick;"
+         "border-top-style:dashed;border-right-style:groove;border-right-color:#00ff00;"
+         "border-bottom-style:wavy\"",
+         {},
+         {2, 0, 3, 2},
+         {3, 0, 2, 1},
+         {kBlue, 0, kBlue, kGreen},
+         1 << 3,
+         false},
+        {"border=\"4\" style=\"border-bottom-style:none;border-top-width:thin;"
+         "border-left-width:5px;border-left-color:transparent\"",
+         {},
+         {1, 0, 5, 4},
+         {1, 0, 1, 1},
+         {},
+         0,
+         false},
+        {"style=\"background-color:#00ff00\"", {}, {}, {}, {}, 0, true},
+        {"style=\"background-color:transparent\"", {}, {}, {}, {}, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attrs);
+        auto b = page_of(std::string("<img src=\"a.png\" ") + c.attrs + "/>", kKindImg);
+        ASSERT_EQ(b.size(), 1u);
+        const ImagePart* ip = GetImageData_(item(kKindImg));
+        int32_t w = 40, h = 20;
+        for (int32_t side = 0; side < 4; side++) {
+            EXPECT_EQ(uint32_t(ip->padding[side]), c.padding[side]) << "side " << side;
+            EXPECT_EQ(uint32_t(ip->borderWidth[side]), c.width[side]) << "side " << side;
+            EXPECT_EQ(ip->borderStyle[side], c.style[side]) << "side " << side;
+            if (c.width[side]) {
+                EXPECT_EQ(ip->borderColor[side], c.colour[side]) << "side " << side;
+            }
+            (side < 2 ? h : w) += int32_t(c.padding[side] + c.width[side]);
+        }
+        EXPECT_EQ(ip->borderColorFlags, c.colourFlags);
+        EXPECT_EQ((ip->boxFlags & kBoxBackground) != 0, c.background);
+        if (c.background) {
+            EXPECT_EQ(ip->background, kGreen);
+        }
+        EXPECT_EQ(b[0].w, w);
+        EXPECT_EQ(b[0].h, h);
+    }
+}
+
 // A picture laid out without its load (pictures not fetched during layout) starts it
 // afterwards: the data there at once is decoded at the box's size; a picture that does not
 // decode marks the box broken and is never asked for again; a type that is no picture, or a
