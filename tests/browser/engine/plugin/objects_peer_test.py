@@ -5,7 +5,8 @@ A WML deck compiled by kannel's wml_tester holds a text/plain object, an object 
 test service type (application/x-test-box), a background sound (a WAV made by Debian's sox, with
 volume "low" and loop 3) and an object whose data is missing (404). A Python http.server on
 127.0.0.1 serves them. browse page shows the text inline (T text), the test service's object
-running (T plugin application/x-test-box 3), the sound playing with volume 0x4000 and 2 repeats
+running (T plugin application/x-test-box 3) with the served bytes and the object's
+parameters reaching the service through its content object (T service), the sound playing with volume 0x4000 and 2 repeats
 (T audio 16384 2), and the missing object failed with its alternative text (T fallback),
 painted beside its icon. With
 "browser:disable.sound" set no sound plays; with "browser:disable.objects" nothing is fetched.
@@ -65,6 +66,12 @@ def main():
         check(texts == [TEXT], f"the text shown inline: {texts}")
         check(audio == ["16384 2"], f"volume low, loop 3 as two repeats: {audio}")
         check(fallback == ["Missing picture"], f"the 404 object's alternative text: {fallback}\n{raw[-600:]}")
+        # What the test service got: the served bytes through its content object, and the
+        # object's properties (its param, its size attributes, the host, the served length).
+        services = [f[2:] for f in lines if f[1] == "service"]
+        want = ["application/x-test-box", str(len(BOX_BYTES)), BOX_BYTES.hex(), "host=browser", "width=40",
+                "height=30", "colour=red", f"Content-length={len(BOX_BYTES)}"]
+        check(services == [want], f"the test service's request: {services}, want {[want]}")
 
         # On the screen: the text in its box, the service's green box where the object's box lies.
         peer.write("script", "frame shown\n")
