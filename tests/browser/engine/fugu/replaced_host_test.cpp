@@ -782,6 +782,26 @@ TEST_F(Replaced, ObjectRecords) {
     NqService::UnregisterContentHandler("application/x-demo");
 }
 
+// A record that cannot be had (the budget full) is reported and the object goes on without
+// one: its box is a placeholder that takes no focus, nothing is fetched, nothing is left behind.
+TEST_F(Replaced, AnObjectWithoutARecordIsAPlaceholder) {
+    PluginType pluginType;
+    new_asserts();
+    plugin_records_refuse(1);
+    auto b =
+        page_of("<object data=\"m.bin\" type=\"application/x-demo\">Clip</object>", kKindObject);
+    plugin_records_refuse(0);
+    EXPECT_EQ(new_asserts(), 1u);
+    EXPECT_STREQ(DevAssertLast().expression, "pluginInfoMID");
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(GetObjectData(item(kKindObject))->pluginInfo, 0u);
+    EXPECT_GT(b[0].w, 0);
+    EXPECT_GT(b[0].h, 0);
+    EXPECT_FALSE(b[0].flags & kDrawFocusable);
+    EXPECT_TRUE(asked().empty());
+    EXPECT_EQ(layout_standin_plugin_records(), 0);
+}
+
 // Focus moving from one running object to another: code 2 to the one that loses it, then 1 to
 // the one that gets it (both told through their operation table); select activates it.
 std::vector<std::string> g_focus_calls;
