@@ -321,6 +321,25 @@ TEST_F(UIEvents, PluginEventsAndAnotherPageReachTheCardsObjects) {
     EXPECT_EQ(g_told.front(), "stop 9") << "stopped when the page was left";
 }
 
+// A card's relative object data resolves against the shown page's base: the engine's display
+// sets the page base, and the layout of the card reads it.
+TEST_F(UIEvents, ACardsObjectsResolveAgainstTheShownPage) {
+    ShowSetPageBase("http://127.0.0.1/d/page.wml");
+    show("<p><object data=\"o.bin\" type=\"application/x-demo\">Alt</object></p>");
+    ShowSetPageBase(nullptr);
+    int32_t at = find([](Drawable* d) { return d->type == kKindObject; });
+    ASSERT_GE(at, 0);
+    DrawList* list = UICardGetDrawList();
+    Drawable* d = DrawListLockItem(list, at);
+    const uint32_t record = GetObjectData(d)->pluginInfo;
+    DrawListUnlockItem(list, at);
+    PluginInfo* p = PluginInfoGet(record);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->srcMID, 0u);
+    EXPECT_STREQ(static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(p->srcMID))),
+                 "http://127.0.0.1/d/o.bin");
+}
+
 // A plug-in's own event (the glue's event type 15) reaches the engine as event 129 carrying its
 // instance, and that event fails the card's object of the instance (its fallback shown): the
 // instance a service plays is the one the object's record holds.
