@@ -15,6 +15,7 @@
 #include "browser/engine/plugin/plugin.h"
 #include "browser/engine/uitext/uitext_glue.h"
 #include "browser/framework/apps/NqService.h"
+#include "browser/framework/apps/nq_service_internal.h"
 #include "browser/framework/audio/NqAudioProxy.h"
 #include "browser/framework/event/nq_event.h"
 #include "browser/framework/event/nq_event_sink.h"
@@ -206,6 +207,22 @@ TEST_F(PluginHost, TablesByType) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(PluginOpsForTypeText(c.type), c.ops) << c.type;
+    // An external type is a plug-in type that is no picture (a picture played by a plug-in is
+    // the image drawables').
+    NqService_AddDevContent("image/x-test-played", 0x1000 | 0x4);
+    const struct {
+        const char* type;
+        int32_t external;
+    } kinds[] = {{kBoxType, 1},    {kSoundType, 1},   {"image/x-test-played", 0},
+                 {"image/png", 0}, {"text/plain", 0}, {"application/x-none", 0}};
+    for (const auto& k : kinds) {
+        uint32_t r = PluginInfoCreate(0);
+        PluginInfoGet(r)->typeMID = text_word(k.type);
+        EXPECT_EQ(PluginIsExternalType(r), k.external) << k.type;
+        PluginInfoRelease(word_ptr<NqMID>(r));
+    }
+    EXPECT_EQ(PluginIsExternalType(0), 0);
+    NqService_RemoveDevContent("image/x-test-played");
     // A plug-in type with nothing registered gets no table.
     NqService::UnregisterContentHandler(kBoxType);
     EXPECT_EQ(PluginOpsForTypeText(kBoxType), nullptr);
