@@ -10,6 +10,7 @@
 
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/framework/content/content_types.h"
 #include "browser/engine/glue/tv_plugin.h"
 #include "browser/engine/glue/tv_plugin_content.h"
 #include "browser/engine/plugin/plugin.h"
@@ -210,6 +211,7 @@ TEST_F(PluginHost, TablesByType) {
     // An external type is a plug-in type that is no picture (a picture played by a plug-in is
     // the image drawables').
     NqService_AddDevContent("image/x-test-played", 0x1000 | 0x4);
+    ASSERT_EQ(ContentTypeGetFlags(ContentTypeFromString("image/x-test-played")) & 0x1004, 0x1004u);
     const struct {
         const char* type;
         int32_t external;
