@@ -268,6 +268,41 @@ TEST_F(Replaced, ThePictureBoxModel) {
     }
 }
 
+// A card laid out again from its saved state leaves the pictures listed there as undecoded
+// suppressed (no picture, no decoded instance, the broken icon); the others decode.
+TEST_F(Replaced, PicturesListedAsUndecodedStaySuppressed) {
+    const std::string body = "<img src=\"a.png\" alt=\"a\"/><img src=\"b.gif\" alt=\"b\"/>";
+    page_of(body, kKindImg);
+    const uint32_t first = item(kKindImg, 0)->element;
+    release();
+    NqMID* undecoded = GlueMemAlloc(int32_t(sizeof(uint32_t)), 0);
+    *static_cast<uint32_t*>(NqMidGetPtr(undecoded)) = first;
+    NqMID* saved = GlueMemAlloc(int32_t(sizeof(LayoutSavedCard)), 0);
+    memset(NqMidGetPtr(saved), 0, sizeof(LayoutSavedCard));
+    static_cast<LayoutSavedCard*>(NqMidGetPtr(saved))->undecoded = ptr_word(undecoded);
+    LayoutRequest r{};
+    r.window = ptr_word(window_);
+    r.savedState = ptr_word(saved);
+    ASSERT_EQ(lay_out(page(body), 1, 176, &r), 1);
+    const struct {
+        bool decoded;
+        uint8_t icon, loadState;
+    } want[] = {{false, 18, 4}, {true, 0, 1}};
+    for (size_t n = 0; n < 2; n++) {
+        SCOPED_TRACE(n);
+        Drawable* d = item(kKindImg, n);
+        ASSERT_NE(d, nullptr);
+        const ImagePart* ip = GetImageData_(d);
+        EXPECT_EQ((d->flags & kDrawSuppressed) != 0, !want[n].decoded);
+        EXPECT_EQ(ip->imageMID != 0, want[n].decoded);
+        EXPECT_EQ(ip->context != 0, want[n].decoded);
+        EXPECT_EQ(ip->iconKind, want[n].icon);
+        EXPECT_EQ(ip->loadState, want[n].loadState);
+    }
+    release();
+    FuguObjectRelease(saved); // the list with it
+}
+
 // A picture laid out without its load (pictures not fetched during layout) starts it
 // afterwards: the data there at once is decoded at the box's size; a picture that does not
 // decode marks the box broken and is never asked for again; a type that is no picture, or a
