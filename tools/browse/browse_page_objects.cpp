@@ -2,11 +2,14 @@
 // instance yet is fetched by GET (through the road, as pictures are) and fed to the layout's
 // stream handlers, so that the plug-in host picks its table: text inline, and two plug-in
 // services of this build: "application/x-test-box" (inline: a green box of 40 x 30 in the page
-// view) and "audio/wav", "audio/x-wav" (background sound on a player that records
+// view; the service keeps the content object of each request and reads it through its seekable
+// source) and "audio/wav", "audio/x-wav" (background sound on a player that records
 // what it is told). Prints per object "T plugin TYPE STATE" (STATE the record's state, 4 failed,
 // then "T fallback INDEX TEXT", its alternative text) and, for text shown inline, "T text INDEX
 // TEXT"; per background sound playing "T audio VOLUME
-// LOOP" (-1 for a value not set, LOOP the repeats, -1 endless).
+// LOOP" (-1 for a value not set, LOOP the repeats, -1 endless); per request the box service
+// took "T service TYPE SIZE HEX NAME=VALUE..." (the content's bytes as it read them, and the
+// properties it was handed among host, Content-length, width, height and colour).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,6 +27,7 @@
 #include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/fugu/uiobject.h"
 #include "browser/engine/glue/tv_plugin.h"
+#include "browser/engine/glue/tv_plugin_content.h"
 #include "browser/engine/mem/uimemory.h"
 #include "browser/engine/plugin/plugin.h"
 #include "browser/framework/apps/NqService.h"
@@ -89,8 +93,55 @@ uint32_t answer(NqEvent* e, uint32_t flags) {
     return 0; // the request goes back to its sender, who frees it
 }
 
+// The content objects the box service was handed, read when the lines are printed (its
+// bytes have arrived by then); at most 16 are kept.
+std::vector<TVPluginContent*> gBoxContents;
+
 uint32_t box_service(int32_t, const char*, void*, NqEvent* e) {
+    auto* content =
+        e ? static_cast<TVPluginContent*>(e->findRefCnt(kTVPluginContentName)) : nullptr;
+    if (content && gBoxContents.size() < 16) {
+        content->AddRef();
+        gBoxContents.push_back(content);
+    }
     return answer(e, 0);
+}
+
+// What the box service got: per request its type, the content's bytes and the properties.
+std::string box_service_lines() {
+    std::string lines;
+    for (TVPluginContent* content : gBoxContents) {
+        std::string bytes;
+        if (NqSeekableSource* source = content->getSeekableSource(1)) {
+            char chunk[256];
+            for (int32_t n; (n = source->read(chunk, sizeof chunk)) > 0 && bytes.size() < 4096;)
+                bytes.append(chunk, size_t(n));
+            source->Release();
+        }
+        std::string hex;
+        static const char kDigits[] = "0123456789abcdef";
+        for (size_t i = 0; i < bytes.size() && i < 64; i++) {
+            hex += kDigits[uint8_t(bytes[i]) >> 4];
+            hex += kDigits[uint8_t(bytes[i]) & 15];
+        }
+        lines += "T service " + std::string(content->getMimeType()) + " " +
+                 std::to_string(bytes.size()) + " " + (hex.empty() ? "-" : hex);
+        const NqMetaData& properties = content->properties();
+        for (const char* name : {"host", "width", "height", "colour"})
+            if (const char* value = properties.findString(name, nullptr))
+                lines += std::string(" ") + name + "=" + value;
+        int32_t length = 0;
+        if (properties.findInt("Content-length", &length))
+            lines += " Content-length=" + std::to_string(length);
+        lines += "\n";
+    }
+    return lines;
+}
+
+void box_service_forget() {
+    for (TVPluginContent* content : gBoxContents)
+        content->Release();
+    gBoxContents.clear();
 }
 
 uint32_t audio_service(int32_t, const char*, void*, NqEvent* e) {
@@ -188,6 +239,7 @@ void browse_objects_net_stop() {
     for (NqMID* action : gObjectLoads)
         RequestRelease(action);
     gObjectLoads.clear();
+    box_service_forget();
 }
 
 void browse_budget_start() {
@@ -248,5 +300,7 @@ void browse_objects_run(DrawList* list) {
         p->owner = 0;
     }
     fputs(browse_objects_audio_lines().c_str(), stdout);
+    fputs(box_service_lines().c_str(), stdout);
+    box_service_forget();
     GlueMemRelease(owner);
 }

@@ -19,6 +19,7 @@
 
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/browser/show/show.h"
 #include "browser/engine/framework/request/url.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/mem/uimemory.h"
@@ -86,8 +87,11 @@ int32_t LayoutSettingOn(const char* key) {
     return BrowserConfigGetBool(key);
 }
 
+// The page's base is the engine's: the shown page's base, else its URL, as its display sets it;
+// a host tool or test that lays a page out without the display gives its own.
 const char* LayoutBaseUrl() {
-    return g_base;
+    const char* page = ShowPageBaseUrl();
+    return page && *page ? page : g_base;
 }
 
 namespace {

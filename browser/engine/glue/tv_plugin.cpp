@@ -244,7 +244,8 @@ bool TVPluginInstance::HandleEvent(NqEvent* event) {
         return true;
     }
     if (event->getType() == NqPluginEvent::kPlugin) {
-        BrowserPostEvent(129, int32_t(fEngineValue));
+        // The engine finds the object by the instance its record holds.
+        BrowserPostEvent(129, ptr_word(this));
         return true;
     }
     return NqEventSink::HandleEvent(event);

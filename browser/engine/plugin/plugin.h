@@ -131,6 +131,8 @@ constexpr int32_t kPluginTextMax = 4096;
 const char* PluginTextOf(uint32_t instance); // the text state's text (null for none)
 int32_t PluginTextComplete(uint32_t instance);
 
-// Host tests: records and text states alive.
+// Host tests: records and text states alive; the next `count` records asked for are refused
+// as on a full engine budget (0 disarms).
 int32_t plugin_records_alive();
 int32_t plugin_text_states_alive();
+void plugin_records_refuse(int32_t count);

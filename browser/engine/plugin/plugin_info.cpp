@@ -13,6 +13,7 @@
 namespace {
 
 int32_t g_records = 0;
+int32_t g_refused = 0; // records still to refuse (host tests of a full budget)
 
 NqMID* mid(uint32_t w) {
     return word_ptr<NqMID>(w);
@@ -42,6 +43,10 @@ const PluginOps* PluginOpsOf(const PluginInfo* p) {
 }
 
 uint32_t PluginInfoCreate(uint32_t owner) {
+    if (g_refused > 0) {
+        g_refused--;
+        return 0;
+    }
     NqMID* m = GlueMemAlloc(int32_t(sizeof(PluginInfo)), 0);
     if (!m) return 0;
     GlueMemFix(m); // a record stays where it is: callers keep its address during a call
@@ -175,4 +180,8 @@ int32_t PluginListAppend(PluginList* list, uint32_t record) {
 
 int32_t plugin_records_alive() {
     return g_records;
+}
+
+void plugin_records_refuse(int32_t count) {
+    g_refused = count > 0 ? count : 0;
 }

@@ -16,8 +16,11 @@ struct TextState {
     uint32_t text;     // NUL-terminated, at most kPluginTextMax characters
     uint32_t drawable; // the laid-out width (low 16 bits) and height (high 16 bits)
     uint32_t laidOut;  // the available width the layout was made for + 1, 0 none
-    uint32_t complete;
+    uint32_t complete; // kComplete once the data ended; kFull once a chunk was cut
 };
+
+constexpr uint32_t kComplete = 1;
+constexpr uint32_t kFull = 2;
 static_assert(sizeof(TextState) == 16);
 
 int32_t g_states = 0;
@@ -127,18 +130,25 @@ uint32_t text_open(uint32_t record) {
 int32_t text_write(uint32_t record, uint32_t data) {
     PluginInfo* p = PluginInfoGet(record);
     TextState* s = state_of(p ? p->handle : 0);
-    if (!s || s->complete) return 0;
+    if (!s || (s->complete & kComplete)) return 0;
     if (!s->text) {
         NqMID* m = GlueMemAlloc(1, 0);
         if (!m) return 0;
         s->text = ptr_word(m);
     }
-    if (!data) return 1;
+    if (!data || (s->complete & kFull)) return 1; // a full text drops what comes after
     int32_t have = int32_t(strlen(text_of(s)));
     int32_t size = GlueGetMIDSize(mid(data));
     const char* bytes = static_cast<const char*>(NqMidGetPtr(mid(data)));
     int32_t n = int32_t(strnlen(bytes, size_t(size)));
-    if (n > kPluginTextMax - have) n = kPluginTextMax - have; // the rest of the chunk is dropped
+    if (n > kPluginTextMax - have) {
+        // The rest of the chunk is dropped, and every later one. The cut never splits a
+        // character: a text cut inside one would be taken as broken UTF-8 and replaced whole.
+        n = kPluginTextMax - have;
+        while (n > 0 && (static_cast<uint8_t>(bytes[n]) & 0xC0) == 0x80)
+            n--;
+        s->complete |= kFull;
+    }
     if (n <= 0) return 1;
     uint32_t textMID = s->text;
     if (GlueMemResize(mid(textMID), have + n + 1, 0) != 0) return 0;
@@ -167,7 +177,7 @@ int32_t text_end(uint32_t record) {
         GlueMemRelease(mid(s->text));
         s->text = ptr_word(m);
     }
-    s->complete = 1;
+    s->complete |= kComplete;
     s->laidOut = 0;
     return 1;
 }
@@ -175,7 +185,7 @@ int32_t text_end(uint32_t record) {
 void text_size(uint32_t instance, uint32_t, int16_t* width, int16_t* height, int16_t available) {
     TextState* s = state_of(instance);
     *width = *height = 0;
-    if (!s || !s->complete) return;
+    if (!s || !(s->complete & kComplete)) return;
     lay_out(s, available);
     *width = int16_t(s->drawable & 0xFFFF);
     *height = int16_t(s->drawable >> 16);
@@ -184,7 +194,7 @@ void text_size(uint32_t instance, uint32_t, int16_t* width, int16_t* height, int
 void text_draw(uint32_t instance, uint32_t, int32_t x, int32_t y, int32_t width, int32_t, int32_t,
                int32_t) {
     TextState* s = state_of(instance);
-    if (!s || !s->complete) return;
+    if (!s || !(s->complete & kComplete)) return;
     lay_out(s, int16_t(width));
     TextAttr attr = default_attr();
     const int16_t lineHeight = line_height(&attr);
@@ -220,7 +230,7 @@ const char* PluginTextOf(uint32_t instance) {
 
 int32_t PluginTextComplete(uint32_t instance) {
     TextState* s = state_of(instance);
-    return s ? int32_t(s->complete) : 0;
+    return s && (s->complete & kComplete) ? 1 : 0;
 }
 
 int32_t plugin_text_states_alive() {

@@ -198,6 +198,111 @@ TEST_F(Replaced, PictureSizes) {
     EXPECT_EQ(std::count(asked().begin(), asked().end(), "http://h/d/none.png"), 2);
 }
 
+// The CSS box of a picture: paddings per side; border sides by their style keywords (the
+// shorthand borders all four), widths by keyword, number or the shorthand (2 when none is
+// given), colours from the side's own (its flag raised) or the element's colour; a background
+// colour with its flag. The box is the picture grown by its paddings and borders.
+TEST_F(Replaced, ThePictureBoxModel) {
+    constexpr uint32_t kBlue = 0x0000FF, kGreen = 0x00FF00;
+    struct Sides {
+        uint32_t top, bottom, left, right;
+        uint32_t operator[](int32_t i) const {
+            return i == 0 ? top : i == 1 ? bottom : i == 2 ? left : right;
+        }
+    };
+    const struct {
+        const char* attrs;
+        Sides padding, width, style, colour; // colours of the bordered sides
+        uint8_t colourFlags;                 // the sides whose colour was given
+        bool background;
+    } cases[] = {
+        {"style=\"padding-top:1px;padding-bottom:2px;padding-left:3px;padding-right:4px\"",
+         {1, 2, 3, 4},
+         {},
+         {},
+         {},
+         0,
+         false},
+        {"style=\"color:#0000ff;border-left-style:dotted;border-left-width:thick;"
+         "border-top-style:dashed;border-right-style:groove;border-right-color:#00ff00;"
+         "border-bottom-style:wavy\"",
+         {},
+         {2, 0, 3, 2},
+         {3, 0, 2, 1},
+         {kBlue, 0, kBlue, kGreen},
+         1 << 3,
+         false},
+        {"border=\"4\" style=\"border-bottom-style:none;border-top-width:thin;"
+         "border-left-width:5px;border-left-color:transparent\"",
+         {},
+         {1, 0, 5, 4},
+         {1, 0, 1, 1},
+         {},
+         0,
+         false},
+        {"style=\"background-color:#00ff00\"", {}, {}, {}, {}, 0, true},
+        {"style=\"background-color:transparent\"", {}, {}, {}, {}, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attrs);
+        auto b = page_of(std::string("<img src=\"a.png\" ") + c.attrs + "/>", kKindImg);
+        ASSERT_EQ(b.size(), 1u);
+        const ImagePart* ip = GetImageData_(item(kKindImg));
+        int32_t w = 40, h = 20;
+        for (int32_t side = 0; side < 4; side++) {
+            EXPECT_EQ(uint32_t(ip->padding[side]), c.padding[side]) << "side " << side;
+            EXPECT_EQ(uint32_t(ip->borderWidth[side]), c.width[side]) << "side " << side;
+            EXPECT_EQ(ip->borderStyle[side], c.style[side]) << "side " << side;
+            if (c.width[side]) {
+                EXPECT_EQ(ip->borderColor[side], c.colour[side]) << "side " << side;
+            }
+            (side < 2 ? h : w) += int32_t(c.padding[side] + c.width[side]);
+        }
+        EXPECT_EQ(ip->borderColorFlags, c.colourFlags);
+        EXPECT_EQ((ip->boxFlags & kBoxBackground) != 0, c.background);
+        if (c.background) {
+            EXPECT_EQ(ip->background, kGreen);
+        }
+        EXPECT_EQ(b[0].w, w);
+        EXPECT_EQ(b[0].h, h);
+    }
+}
+
+// A card laid out again from its saved state leaves the pictures listed there as undecoded
+// suppressed (no picture, no decoded instance, the broken icon); the others decode.
+TEST_F(Replaced, PicturesListedAsUndecodedStaySuppressed) {
+    const std::string body = "<img src=\"a.png\" alt=\"a\"/><img src=\"b.gif\" alt=\"b\"/>";
+    page_of(body, kKindImg);
+    const uint32_t first = item(kKindImg, 0)->element;
+    release();
+    NqMID* undecoded = GlueMemAlloc(int32_t(sizeof(uint32_t)), 0);
+    *static_cast<uint32_t*>(NqMidGetPtr(undecoded)) = first;
+    NqMID* saved = GlueMemAlloc(int32_t(sizeof(LayoutSavedCard)), 0);
+    memset(NqMidGetPtr(saved), 0, sizeof(LayoutSavedCard));
+    static_cast<LayoutSavedCard*>(NqMidGetPtr(saved))->undecoded = ptr_word(undecoded);
+    LayoutRequest r{};
+    r.window = ptr_word(window_);
+    r.savedState = ptr_word(saved);
+    ASSERT_EQ(lay_out(page(body), 1, 176, &r), 1);
+    const struct {
+        bool decoded;
+        uint8_t icon, loadState;
+    } want[] = {{false, 18, 4}, {true, 0, 1}};
+    for (size_t n = 0; n < 2; n++) {
+        SCOPED_TRACE(n);
+        Drawable* d = item(kKindImg, n);
+        ASSERT_NE(d, nullptr);
+        const ImagePart* ip = GetImageData_(d);
+        EXPECT_EQ((d->flags & kDrawSuppressed) != 0, !want[n].decoded);
+        EXPECT_EQ(ip->imageMID != 0, want[n].decoded);
+        EXPECT_EQ(ip->context != 0, want[n].decoded);
+        EXPECT_EQ(ip->iconKind, want[n].icon);
+        EXPECT_EQ(ip->loadState, want[n].loadState);
+    }
+    release();
+    FuguObjectRelease(saved); // the list with it
+}
+
 // A picture laid out without its load (pictures not fetched during layout) starts it
 // afterwards: the data there at once is decoded at the box's size; a picture that does not
 // decode marks the box broken and is never asked for again; a type that is no picture, or a
@@ -710,6 +815,26 @@ TEST_F(Replaced, ObjectRecords) {
     }
     release();
     NqService::UnregisterContentHandler("application/x-demo");
+}
+
+// A record that cannot be had (the budget full) is reported and the object goes on without
+// one: its box is a placeholder that takes no focus, nothing is fetched, nothing is left behind.
+TEST_F(Replaced, AnObjectWithoutARecordIsAPlaceholder) {
+    PluginType pluginType;
+    new_asserts();
+    plugin_records_refuse(1);
+    auto b =
+        page_of("<object data=\"m.bin\" type=\"application/x-demo\">Clip</object>", kKindObject);
+    plugin_records_refuse(0);
+    EXPECT_EQ(new_asserts(), 1u);
+    EXPECT_STREQ(DevAssertLast().expression, "pluginInfoMID");
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(GetObjectData(item(kKindObject))->pluginInfo, 0u);
+    EXPECT_GT(b[0].w, 0);
+    EXPECT_GT(b[0].h, 0);
+    EXPECT_FALSE(b[0].flags & kDrawFocusable);
+    EXPECT_TRUE(asked().empty());
+    EXPECT_EQ(layout_standin_plugin_records(), 0);
 }
 
 // Focus moving from one running object to another: code 2 to the one that loses it, then 1 to

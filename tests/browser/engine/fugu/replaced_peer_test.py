@@ -13,7 +13,8 @@ the picture's colour on most of its pixels (the scaled one and the one fitted to
 too), and the tall picture's placeholder does not show its blue. With
 browser:disable.images=1 no picture is asked for. A WML deck with links bound to "1", "*" and
 two to "2" (two of them naming inputs by id), read by browse deck --boxes, prints the keys in
-slot order, "2" for its first binding.
+slot order, "2" for its first binding; pressing "2" and then "1" moves the focus to the inputs
+those slots resolved.
 
 usage: replaced_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
 import os
@@ -216,6 +217,16 @@ def main():
             if len(inputs) == 2 and len(links) == 4:
                 check(keys == [("1", inputs[0]), ("2", inputs[1]), ("*", links[1])],
                       f"access keys {keys}, inputs {inputs}, links {links}")
+                # The "2" key (code 50) takes the focus to the box its slot resolved: the
+                # second input, named by the first binding of "2"; then "1" to the first.
+                script = os.path.join(work, "keys-script")
+                with open(script, "w") as f:
+                    f.write("key 50\nkey 49\n")
+                out = subprocess.run([BROWSE, "deck", base + "keys.wml", "--keys", script],
+                                     capture_output=True, text=True, timeout=120)
+                focus = [line.split()[2:4] for line in out.stdout.splitlines() if line.startswith("T focus ")]
+                check(out.returncode == 0 and focus[1:] == [[str(inputs[1]), "input"], [str(inputs[0]), "input"]],
+                      f"keys 2 then 1: focus {focus} (exit {out.returncode}), inputs {inputs}")
             else:
                 failures.append(f"keys page: boxes {boxes}")
     finally:

@@ -5,8 +5,10 @@ A WML deck compiled by kannel's wml_tester holds a text/plain object, an object 
 test service type (application/x-test-box), a background sound (a WAV made by Debian's sox, with
 volume "low" and loop 3) and an object whose data is missing (404). A Python http.server on
 127.0.0.1 serves them. browse page shows the text inline (T text), the test service's object
-running (T plugin application/x-test-box 3), the sound playing with volume 0x4000 and 2 repeats
-(T audio 16384 2), and the missing object failed with its alternative text (T fallback). With
+running (T plugin application/x-test-box 3) with the served bytes and the object's
+parameters reaching the service through its content object (T service), the sound playing with volume 0x4000 and 2 repeats
+(T audio 16384 2), and the missing object failed with its alternative text (T fallback),
+painted beside its icon. With
 "browser:disable.sound" set no sound plays; with "browser:disable.objects" nothing is fetched.
 On a long XHTML page the test service's green view shows where its object lies; scrolled past
 by the down key, no green is left on the screen (the view hidden, not left at its old place).
@@ -64,6 +66,12 @@ def main():
         check(texts == [TEXT], f"the text shown inline: {texts}")
         check(audio == ["16384 2"], f"volume low, loop 3 as two repeats: {audio}")
         check(fallback == ["Missing picture"], f"the 404 object's alternative text: {fallback}\n{raw[-600:]}")
+        # What the test service got: the served bytes through its content object, and the
+        # object's properties (its param, its size attributes, the host, the served length).
+        services = [f[2:] for f in lines if f[1] == "service"]
+        want = ["application/x-test-box", str(len(BOX_BYTES)), BOX_BYTES.hex(), "host=browser", "width=40",
+                "height=30", "colour=red", f"Content-length={len(BOX_BYTES)}"]
+        check(services == [want], f"the test service's request: {services}, want {[want]}")
 
         # On the screen: the text in its box, the service's green box where the object's box lies.
         peer.write("script", "frame shown\n")
@@ -87,6 +95,11 @@ def main():
             check(green > 0.9, f"the test service's colour on {green:.2f} of its box {boxes[2]}")
             ink = share(boxes[1], lambda p: sum(p) < 200)
             check(0.02 < ink < 0.6, f"the text's ink on {ink:.2f} of its box {boxes[1]}")
+            # The missing object's placeholder: its alternative text is painted right of the
+            # icon (the box less its first 20 pixels: the frame and the icon).
+            x0, y0, w, h = boxes[4]
+            alt = share((x0 + 20, y0 + 2, w - 22, h - 4), lambda p: sum(p) < 200)
+            check(0.02 < alt < 0.6, f"the fallback's text ink on {alt:.2f} of its box {boxes[4]}")
 
         # Scrolled past: the service's view goes with its object.
         peer.write("scroll", "frame before\n" + "key down\n" * 6 + "frame after\n")

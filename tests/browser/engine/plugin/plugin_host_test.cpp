@@ -10,17 +10,20 @@
 
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/framework/content/content_types.h"
 #include "browser/engine/glue/tv_plugin.h"
 #include "browser/engine/glue/tv_plugin_content.h"
 #include "browser/engine/plugin/plugin.h"
 #include "browser/engine/uitext/uitext_glue.h"
 #include "browser/framework/apps/NqService.h"
+#include "browser/framework/apps/nq_service_internal.h"
 #include "browser/framework/audio/NqAudioProxy.h"
 #include "browser/framework/event/nq_event.h"
 #include "browser/framework/event/nq_event_sink.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/transfer/nq_content_sink.h"
+#include "browser/framework/view/NqView.h"
 #include "ruda/arm/cpu.h"
 #include "tests/browser/suite_fixture.h"
 
@@ -32,6 +35,14 @@ constexpr const char* kSoundType = "audio/x-test-sound";
 uint32_t text_word(const std::string& s) {
     NqMID* m = GlueMemNewFromBytes(s.data(), int32_t(s.size()) + 1);
     return ptr_word(m);
+}
+
+// n euro signs (three bytes each in UTF-8).
+std::string euros(int32_t n) {
+    std::string s;
+    for (int32_t i = 0; i < n; i++)
+        s += "\xE2\x82\xAC";
+    return s;
 }
 
 uint32_t no_sink(int32_t, const char*, void*, NqEvent*) {
@@ -127,6 +138,10 @@ TEST_F(PluginHost, TextObjectsAreCutAt4096AndCheckedAsUtf8) {
         {{"caf\xC3\xA9", " ok", ""}, "caf\xC3\xA9 ok"},
         {{"bad \xC3", "(", ""}, TVGetResource(5128)},
         {{"\xE2\x82", "", ""}, TVGetResource(5128)},
+        // The limit falls inside a character: the text stops before it, still UTF-8 (1365
+        // three-byte characters are 4095 bytes), rather than being replaced as broken.
+        {{euros(2000), "", ""}, euros(1365)},
+        {{std::string(4094, 'e'), "\xE2\x82\xAC", "f"}, std::string(4094, 'e')},
     };
     for (const auto& c : cases) {
         const PluginOps* ops = nullptr;
@@ -193,6 +208,23 @@ TEST_F(PluginHost, TablesByType) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(PluginOpsForTypeText(c.type), c.ops) << c.type;
+    // An external type is a plug-in type that is no picture (a picture played by a plug-in is
+    // the image drawables').
+    NqService_AddDevContent("image/x-test-played", 0x1000 | 0x4);
+    ASSERT_EQ(ContentTypeGetFlags(ContentTypeFromString("image/x-test-played")) & 0x1004, 0x1004u);
+    const struct {
+        const char* type;
+        int32_t external;
+    } kinds[] = {{kBoxType, 1},    {kSoundType, 1},   {"image/x-test-played", 0},
+                 {"image/png", 0}, {"text/plain", 0}, {"application/x-none", 0}};
+    for (const auto& k : kinds) {
+        uint32_t r = PluginInfoCreate(0);
+        PluginInfoGet(r)->typeMID = text_word(k.type);
+        EXPECT_EQ(PluginIsExternalType(r), k.external) << k.type;
+        PluginInfoRelease(word_ptr<NqMID>(r));
+    }
+    EXPECT_EQ(PluginIsExternalType(0), 0);
+    NqService_RemoveDevContent("image/x-test-played");
     // A plug-in type with nothing registered gets no table.
     NqService::UnregisterContentHandler(kBoxType);
     EXPECT_EQ(PluginOpsForTypeText(kBoxType), nullptr);
@@ -510,6 +542,135 @@ TEST_F(PluginHost, ReleaseWhileTheServiceAnswerIsOutstanding) {
     EXPECT_EQ(factory->executed, -2) << "a released instance starts nothing";
     GlueMemRelease(word_ptr<NqMID>(d));
     factory->Release();
+    new_asserts();
+}
+
+// An inline view as the service gives it: 33.5 x 20.25 pixels preferred.
+class SizedView : public NqView {
+  public:
+    bool getPreferredSize(NqSize* out, const NqSize*) override {
+        out->fWidth = (33 << 16) + 0x8000;
+        out->fHeight = (20 << 16) + 0x4000;
+        return true;
+    }
+};
+
+class ViewFactory : public TVPluginFactory {
+  public:
+    uint32_t flags() const override { return 0; }
+    NqView* view() override {
+        made = new SizedView();
+        made->AddRef(); // kept by the test to look at
+        return made;
+    }
+    SizedView* made = nullptr;
+};
+
+// The starts by type. An inline type waits for the service's answer: the box and the
+// interaction given meanwhile are kept, the view comes with the answer and is placed at the
+// box, sized by its preferred size (rounded to pixels), hidden by stop and shown again. A type
+// the service executes waits for nothing: it is ready at once, its content reaches the service
+// through the request's content object, and its release frees it at once.
+TEST_F(PluginHost, EachTypeStartsItsOwnWay) {
+    const PluginDevParam none[] = {{nullptr, nullptr}};
+    uint32_t i = TVPluginNew(-1, kBoxType, "http://x/box", none, 1);
+    TVPluginInstance* p = TVPluginFromHandle(i);
+    EXPECT_EQ(p->fPluginType, TVPluginInstance::kInline);
+    EXPECT_TRUE(p->fWaitingForResponse);
+    EXPECT_EQ(TVPluginIsReady(i, 77), 0);
+    EXPECT_EQ(p->fInteraction, 77u);
+    TVPluginSetBounds(i, 5, 6, 40, 30);
+    int16_t w = -1, h = -1;
+    TVPluginGetSize(i, &w, &h);
+    EXPECT_EQ(w, 0) << "no view yet";
+    EXPECT_EQ(h, 0);
+    auto* factory = new ViewFactory();
+    answer(i, factory);
+    SizedView* view = factory->made;
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(p->fPlugin, view);
+    EXPECT_TRUE(p->fLaunched);
+    EXPECT_EQ(p->fInteraction, 0u) << "the remembered interaction is let go";
+    EXPECT_EQ(TVPluginIsReady(i, 0), 1);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->getX() >> 16, 5);
+    EXPECT_EQ(view->getY() >> 16, 6);
+    EXPECT_EQ(view->getWidth() >> 16, 40);
+    EXPECT_EQ(view->getHeight() >> 16, 30);
+    TVPluginGetSize(i, &w, &h);
+    EXPECT_EQ(w, 34);
+    EXPECT_EQ(h, 20);
+    TVPluginStop(i);
+    EXPECT_FALSE(view->isVisible());
+    TVPluginShow(i);
+    EXPECT_TRUE(view->isVisible());
+    TVPluginRelease(i);
+    EXPECT_EQ(tv_plugin_instances_alive(), 0);
+    EXPECT_EQ(view->getParent(), nullptr);
+    view->Release();
+    factory->Release();
+
+    const char* kRunType = "application/x-test-run";
+    NqService::RegisterFactoryForType(kRunType, content_sink, false, 0x800);
+    i = TVPluginNew(6, kRunType, "http://x/run", none, 2);
+    p = TVPluginFromHandle(i);
+    EXPECT_EQ(p->fPluginType, TVPluginInstance::kExecute);
+    EXPECT_FALSE(p->fWaitingForResponse) << "nothing to answer";
+    EXPECT_EQ(TVPluginIsReady(i, 5), 1);
+    ASSERT_NE(g_content, nullptr);
+    EXPECT_STREQ(g_content->getMimeType(), kRunType);
+    NqMID* data = bytes_mid("run me");
+    EXPECT_EQ(TVPluginWriteData(i, ptr_word(data)), 1);
+    EXPECT_EQ(TVPluginEndData(i), 1);
+    NqSeekableSource* source = g_content->getSeekableSource(1);
+    ASSERT_NE(source, nullptr);
+    char out[16] = {};
+    EXPECT_EQ(source->read(out, sizeof out), 6);
+    EXPECT_STREQ(out, "run me");
+    source->Release();
+    TVPluginRelease(i);
+    EXPECT_EQ(tv_plugin_instances_alive(), 0) << "released at once";
+    g_content->Release();
+    g_content = nullptr;
+    GlueMemRelease(data);
+    NqService::UnregisterContentHandler(kRunType);
+    new_asserts();
+}
+
+// Content for a record whose instance does not exist yet, or is gone, is refused by the
+// external and the text table alike, and the caller's handle keeps its references (the
+// caller frees it); a record of the external table opened later takes content again.
+TEST_F(PluginHost, ContentWithoutAnInstanceIsRefusedAndLeftToTheCaller) {
+    for (const char* type : {kBoxType, "text/plain"}) {
+        SCOPED_TRACE(type);
+        const PluginOps* ops = PluginOpsForTypeText(type);
+        ASSERT_NE(ops, nullptr);
+        uint32_t r = PluginInfoCreate(0);
+        PluginInfoGet(r)->typeMID = text_word(type);
+        PluginInfoGet(r)->plugin = ptr_word(ops);
+        NqMID* data = bytes_mid("early");
+        const int32_t uses = GlueMemGetUseCount(data);
+        EXPECT_EQ(ops->write(r, ptr_word(data)), 0) << "before the instance";
+        EXPECT_EQ(ops->end(r), 0);
+        EXPECT_EQ(GlueMemGetUseCount(data), uses);
+        const uint32_t instance = ops->open(r);
+        ASSERT_NE(instance, 0u);
+        EXPECT_EQ(ops->write(r, ptr_word(data)), 1);
+        const bool external = ops == &kPluginExternalOps;
+        // The instance gone, its record still here (an external instance released while its
+        // answer is due is still named by the record; a text state is not).
+        if (!external) PluginInfoGet(r)->handle = 0;
+        ops->close(instance, 0);
+        const int32_t held = GlueMemGetUseCount(data);
+        EXPECT_EQ(ops->write(r, ptr_word(data)), 0) << "after the instance";
+        EXPECT_EQ(ops->end(r), 0);
+        EXPECT_EQ(GlueMemGetUseCount(data), held);
+        PluginInfoGet(r)->handle = 0;
+        if (external) answer(instance, nullptr); // its answer was due
+        PluginInfoRelease(word_ptr<NqMID>(r));
+        EXPECT_EQ(GlueMemGetUseCount(data), uses) << "no reference left behind";
+        GlueMemRelease(data);
+    }
     new_asserts();
 }
 

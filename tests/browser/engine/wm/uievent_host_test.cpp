@@ -21,7 +21,9 @@
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/fugu/uiobject.h"
+#include "browser/engine/glue/tv_plugin.h"
 #include "browser/engine/plugin/plugin.h"
+#include "browser/framework/event/nq_event.h"
 #include "browser/engine/wm/softkeys.h"
 #include "browser/engine/wm/uievent.h"
 
@@ -317,6 +319,59 @@ TEST_F(UIEvents, PluginEventsAndAnotherPageReachTheCardsObjects) {
     show("<p>another page</p>");
     ASSERT_FALSE(g_told.empty());
     EXPECT_EQ(g_told.front(), "stop 9") << "stopped when the page was left";
+}
+
+// A card's relative object data resolves against the shown page's base: the engine's display
+// sets the page base, and the layout of the card reads it.
+TEST_F(UIEvents, ACardsObjectsResolveAgainstTheShownPage) {
+    ShowSetPageBase("http://127.0.0.1/d/page.wml");
+    show("<p><object data=\"o.bin\" type=\"application/x-demo\">Alt</object></p>");
+    ShowSetPageBase(nullptr);
+    int32_t at = find([](Drawable* d) { return d->type == kKindObject; });
+    ASSERT_GE(at, 0);
+    DrawList* list = UICardGetDrawList();
+    Drawable* d = DrawListLockItem(list, at);
+    const uint32_t record = GetObjectData(d)->pluginInfo;
+    DrawListUnlockItem(list, at);
+    PluginInfo* p = PluginInfoGet(record);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->srcMID, 0u);
+    EXPECT_STREQ(static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(p->srcMID))),
+                 "http://127.0.0.1/d/o.bin");
+}
+
+// A plug-in's own event (the glue's event type 15) reaches the engine as event 129 carrying its
+// instance, and that event fails the card's object of the instance (its fallback shown): the
+// instance a service plays is the one the object's record holds.
+TEST_F(UIEvents, APluginsOwnEventFailsTheObjectItPlays) {
+    show("<p><object data=\"http://127.0.0.1/o.bin\" type=\"application/x-demo\">Alt</object></p>");
+    int32_t at = find([](Drawable* d) { return d->type == kKindObject; });
+    ASSERT_GE(at, 0);
+    DrawList* list = UICardGetDrawList();
+    Drawable* d = DrawListLockItem(list, at);
+    const uint32_t record = GetObjectData(d)->pluginInfo;
+    DrawListUnlockItem(list, at);
+    ASSERT_NE(record, 0u);
+    PluginInfo* p = PluginInfoGet(record);
+    p->plugin = ptr_word(&kPluginExternalOps);
+    const uint32_t instance = kPluginExternalOps.open(record); // no service: an inert instance
+    ASSERT_NE(instance, 0u);
+    p = PluginInfoGet(record);
+    p->state = kPluginRunning;
+    empty_queues();
+    NqEvent own(15, TVPluginFromHandle(instance)->getSinkID());
+    TVPluginFromHandle(instance)->HandleEvent(&own);
+    BrowserGlobals* g = browser_globals_ptr;
+    auto* queue = word_ptr<EventQueue>(g->mainQueue);
+    ASSERT_EQ(queue->count, 1) << posted();
+    const BrowserEvent posted129 = queue->events[0];
+    EXPECT_EQ(posted129.type, 129);
+    EXPECT_EQ(posted129.code, instance);
+    empty_queues();
+    EXPECT_EQ(UIEventDispatch(&posted129), 1);
+    EXPECT_EQ(PluginInfoGet(record)->state, kPluginFailed);
+    show("<p>another page</p>"); // the record goes, and the instance with it
+    EXPECT_EQ(tv_plugin_instances_alive(), 0);
 }
 
 // A load of the shown card that ends is laid out at once even while another page's instances
