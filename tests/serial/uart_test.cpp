@@ -456,13 +456,13 @@ TEST(Uart, LineErrorsBreakAndModemLinesThroughTheControlSocket) {
                        "error uart: 'frob' not understood; one of: state, cts, dsr, ri, cd, error\n"
                        "error control: 'toaster' not understood; one of: power, lights, flash, uart, irda, dma, "
                        "sd, "
-                       "modem, usb, lcd, panel, key, uwire, audio, camera, net, obex, browser, help\n"
+                       "modem, usb, lcd, panel, key, uwire, audio, camera, net, obex, browser, config, help\n"
                        "ok sd:\tinsert IMAGE [mmc] [never-ready] [readonly]\tremove\tfail "
                        "crc|timeout|data-timeout|no-answer|dma-stall\tfail-reads SECTOR COUNT\tremove-after WRITES\tstatus\n"
                        "ok uart:\t1|2 state\t1|2 cts|dsr|ri|cd 0|1\t1|2 error "
                        "parity|framing|break|overrun [BYTE]\n"
                        "error help: 'toaster' not understood; one of: power, lights, flash, uart, irda, dma, "
-                       "sd, modem, usb, lcd, panel, key, uwire, audio, camera, net, obex, browser\n"
+                       "sd, modem, usb, lcd, panel, key, uwire, audio, camera, net, obex, browser, config\n"
                        "ok commands:\tpower: ac, state\tlights: state, gpio\tflash: cut-after, writes\tuart: state, "
                        "cts|dsr|ri|cd, error\tirda: state, air, open, close, overrun, underrun\t"
                        "dma: error\tsd: insert, remove, fail, fail-reads, remove-after, status\tmodem: state, "
@@ -471,7 +471,7 @@ TEST(Uart, LineErrorsBreakAndModemLinesThroughTheControlSocket) {
                        "screenshot, text, status, frame-done\tpanel: type, status\tkey: CODE, "
                        "press, release, status\tuwire: status, words, answer, mute\taudio: state, "
                        "headset, playback, capture\tcamera: state, source, sensor\tnet: pktio, "
-                       "show, udp-echo\tobex: start, state\tbrowser: open, state, save\n");
+                       "show, udp-echo\tobex: start, state\tbrowser: open, state, save\tconfig: get\n");
     unlink(path.c_str());
 }
 

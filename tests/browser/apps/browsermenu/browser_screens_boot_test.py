@@ -200,15 +200,21 @@ def open_browser(h, iface, servers, transcript):
         if h.control("browser state").startswith("ok started yes"):
             break
         time.sleep(0.5)
-    opened = h.control("browser open " + URL)
-    if opened != "ok open " + URL:
-        return "browser open: " + opened
+    # The handset's end of the link takes its address once the host has configured it.
+    if not h.wait_log(b"CDCEther: my ip addr", 60):
+        return "the handset's USB Ethernet link took no address"
     state = ""
-    for _ in range(90):
-        state = h.control("browser state")
+    for _attempt in range(3):  # a fetch before the link passes traffic ends on the error page
+        opened = h.control("browser open " + URL)
+        if opened != "ok open " + URL:
+            return "browser open: " + opened
+        for _ in range(90):
+            state = h.control("browser state")
+            if state.endswith(" url " + URL) or state.endswith(" url internal:error-noresp"):
+                break
+            time.sleep(0.5)
         if state.endswith(" url " + URL):
             break
-        time.sleep(0.5)
     transcript.append("browser state -> " + state)
     if not state.endswith(" url " + URL):
         return "the browser did not show the deck"
