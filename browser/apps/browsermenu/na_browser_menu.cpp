@@ -112,10 +112,14 @@ NaBrowserMenu::~NaBrowserMenu() {
 }
 
 NqSoftKeys* NaBrowserMenu::getSoftKeys() {
-    if (!fSoftKeys) return nullptr;
-    MenuVisitor visitor;
-    fSoftKeys->accept(&visitor, NqSoftKeys::kALL_EntryTypes);
+    UpdateStates(fSoftKeys);
     return fSoftKeys;
+}
+
+void NaBrowserMenu::UpdateStates(NqSoftKeys* set) {
+    if (!set) return;
+    MenuVisitor visitor;
+    set->accept(&visitor, NqSoftKeys::kALL_EntryTypes);
 }
 
 bool NaBrowserMenu::RunCommand(uint32_t command) {
