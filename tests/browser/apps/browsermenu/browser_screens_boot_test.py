@@ -208,16 +208,21 @@ def open_browser(h, iface, servers, transcript):
         if h.control("browser state").startswith("ok started yes"):
             break
         time.sleep(0.5)
-    opened = h.control("browser open " + URL)
-    if opened != "ok open " + URL:
-        return "browser open: " + opened
     state = ""
-    for _ in range(90):
-        state = h.control("browser state")
+    # A second try when the first fetch found no answer: the link's first exchange can be lost
+    # while the host's side of a new interface settles (seen in the second boot).
+    for attempt in range(2):
+        opened = h.control("browser open " + URL)
+        if opened != "ok open " + URL:
+            return "browser open: " + opened
+        for _ in range(90):
+            state = h.control("browser state")
+            if state.endswith(" url " + URL) or state.endswith(" url internal:error-noresp"):
+                break
+            time.sleep(0.5)
+        transcript.append("browser state -> " + state)
         if state.endswith(" url " + URL):
             break
-        time.sleep(0.5)
-    transcript.append("browser state -> " + state)
     if not state.endswith(" url " + URL):
         return "the browser did not show the deck"
     time.sleep(2)  # the card's drawing follows the state
