@@ -1,5 +1,7 @@
-// The browser application's fuzz target runs without the bookmark store and the browser menu:
-// no hot key opens, and the menu offers nothing.
+// The browser application's fuzz target runs without the bookmark store, the browser menu and
+// the history: no hot key opens, the menu offers nothing, and no visit is kept.
+#include "browser/apps/history/NaHistory.h"
+#include "browser/engine/glue/tv_app.h"
 #include "browser/engine/glue/tv_app_neighbours.h"
 #include "browser/framework/core/nq_refcnt.h"
 
@@ -12,3 +14,9 @@ NqRefCnt* TVCreateBrowserMenu() {
 }
 
 void TVBrowserMenuBookmarksAfterHotKey(NqRefCnt*) {}
+
+void TVRefreshBrowserMenuStates() {}
+
+void NaHistoryHolder::init() {}
+
+void NaHistoryHolder::destroy() {}

@@ -84,8 +84,10 @@ NaBookmarkItem* NaBookmarkService::GetItem(NqEvent* request) {
     return request ? static_cast<NaBookmarkItem*>(request->findRefCnt(kItemParam)) : nullptr;
 }
 
+// A request, not a preview: the launcher ends a picker it starts for a preview as soon as the
+// preview is served, and the picker acts on requests only, so a preview would show nothing.
 void NaBookmarkService::PickInFolder(NqEvent* response, int32_t mode, uint32_t folderId) {
-    auto* request = new NqServiceEvent(NqServiceEvent::kRequestPreview, response, 0, 0);
+    auto* request = new NqServiceEvent(NqServiceEvent::kRequest, response, 0, 0);
     request->setURL(AppendMode(ItemUrl(folderId), mode).text());
     NqService::Send("picker-bookmarks", request);
 }

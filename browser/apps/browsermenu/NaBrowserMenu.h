@@ -113,6 +113,9 @@ class NaBrowserMenu : public NqEventSink {
     // The menu's soft keys with their entries' states brought up to date; nil when the skin
     // could not be read.
     NqSoftKeys* getSoftKeys();
+    // Brings the states of the menu's entries in set (a copy of the menu's soft keys, as the
+    // browser application's own soft keys carry it) up to date.
+    static void UpdateStates(NqSoftKeys* set);
     // Runs a command as its menu entry would; whether the handler took it.
     bool RunCommand(uint32_t command);
     bool HandleEvent(NqEvent* event) override;

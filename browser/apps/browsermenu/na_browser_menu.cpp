@@ -112,10 +112,14 @@ NaBrowserMenu::~NaBrowserMenu() {
 }
 
 NqSoftKeys* NaBrowserMenu::getSoftKeys() {
-    if (!fSoftKeys) return nullptr;
-    MenuVisitor visitor;
-    fSoftKeys->accept(&visitor, NqSoftKeys::kALL_EntryTypes);
+    UpdateStates(fSoftKeys);
     return fSoftKeys;
+}
+
+void NaBrowserMenu::UpdateStates(NqSoftKeys* set) {
+    if (!set) return;
+    MenuVisitor visitor;
+    set->accept(&visitor, NqSoftKeys::kALL_EntryTypes);
 }
 
 bool NaBrowserMenu::RunCommand(uint32_t command) {
@@ -222,10 +226,14 @@ bool NaBrowserMenu::handleCommand(NqEvent* event, uint32_t command) {
         return true;
     }
     case kSavedPages: {
+        // The saved pages' picker for browsing: its answer (reply code 2) is the picked page's
+        // URL, opened as a new request. The "snapshot" scheme alone answers with the folder's
+        // content and shows nothing.
         auto* request =
             new NqServiceEvent(NqServiceEvent::kRequest, reply(kSavedPagesReply), 0, getSinkID());
         request->setURL("snapshot:");
-        NqService::Send("snapshot", request);
+        NqFinderPicker::SetPickType(request, 2);
+        NqService::Send("snapshot-pick", request);
         return true;
     }
     case kSavePage:

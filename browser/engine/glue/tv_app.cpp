@@ -167,6 +167,17 @@ void TVPostBrowserKey(uint16_t key) {
 
 namespace {
 constexpr char kRestartParam[] = "TVRestartEngine";
+constexpr char kMenuStatesParam[] = "TVMenuStates";
+} // namespace
+
+// Another context (the control verbs) changed what the browser menu shows: the application
+// brings its soft keys up to date on its own context.
+void TVPostBrowserMenuStates() {
+    NqTovaroApp* app = TVCurrentBrowserApp();
+    if (!app) return;
+    auto* e = new NqEvent(kCustom_NqEvent, app->getSinkID());
+    e->addBool(kMenuStatesParam, true);
+    NqEvent::Post(e);
 }
 
 void TVRestartEngine() {
@@ -283,6 +294,7 @@ bool NqTovaroApp::init() {
     NQ_ASSERT_MSG(fBrowserMenu, "fBrowserMenu");
     setOpaque(true);
     TVThemeFromSkin(); // the page's link, background and text colours from the skin
+    fHistory.init();   // before the engine can show a page
     startEngine();
     NqKeyHandlerHelper::Init(&fKeyTracker, kDigitKeys, KeyAction, getSinkID());
     for (const char* key : kConfigKeys)
@@ -324,6 +336,7 @@ NqTovaroApp::~NqTovaroApp() {
     fSoftKeyOverrideReceiverID.SetCount(0);
     TVSetPendingKey(0);
     TVSetWakeProc(nullptr);
+    if (fHistory.fHistory) fHistory.destroy();
 }
 
 const char* NqTovaroApp::launchUrl() const {
@@ -621,6 +634,10 @@ bool NqTovaroApp::handleCustomEvent(NqEvent* e) {
         restartEngine();
         return true;
     }
+    if (e->findBool(kMenuStatesParam, &result)) {
+        TVRefreshBrowserMenuStates();
+        return true;
+    }
     if (e->findBool("DownloadResult", &result)) post(kEvFocus, 8);
     return handleTovaroEvent(e);
 }
@@ -692,6 +709,7 @@ void NqTovaroApp::visibilityChanged(bool shown) {
     }
     fShown = shown;
     if (shown) {
+        TVRefreshBrowserMenuStates();
         post(kEvFocus, fGoHomeOnShow ? 2 : 7);
         fGoHomeOnShow = false;
         if (fRelayoutDue) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "browser/apps/history/NaHistory.h"
 #include "browser/framework/common/nq_array.h"
 #include "browser/framework/core/nq_thread.h"
 #include "browser/framework/event/nq_key_helper.h"
@@ -121,6 +122,8 @@ class NqTovaroApp : public NqApplication {
     NqTArray<NqRefCnt*> fShowSoftKeys;
     NqView* fPageView = nullptr; // the page view (the last child), made at the start
     NqRefCnt* fBrowserMenu = nullptr;
+    // Keeps the shared history (and the visits queued with it) while the application lives.
+    NaHistoryHolder fHistory;
     uint32_t fSteps = 0;
     uint32_t fHistoryCommits = 0;
     int32_t fLastBurst = 0;
@@ -157,6 +160,8 @@ void TVRestartEngine();
 NqSoftKeys* TVGetBrowserMenuSoftKeys();
 uint32_t TVGetBrowserMenuSink();
 void TVShowBrowserMenu();
+void TVRefreshBrowserMenuStates(); // on the application's own context
+void TVPostBrowserMenuStates();    // from another context
 void TVShowBrowserMenuFromDialog(); // TVShowBrowserMenu when a browser application runs
 void TVPopViewMessage();
 // A message's form (its "mmsform:" link) handed back with the page's URL and variables: to the

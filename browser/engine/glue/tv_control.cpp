@@ -16,6 +16,8 @@
 #include "browser/engine/glue/tv_memory.h"
 #include "browser/engine/glue/tv_snapshot.h"
 #include "browser/engine/mem/uimemory.h"
+#include "browser/framework/apps/NqService.h"
+#include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/event/nq_event_sink.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -94,9 +96,30 @@ void state(char* answer, uint32_t size) {
              launch && launch[0] ? launch : "none", url[0] ? url : "none");
 }
 
+// The suite's folders ("cat:" for the file finder, the bookmarks, history and saved pages) are
+// served by their schemes' services, not fetched by the browser.
+bool served_by_scheme(const char* url) {
+    static const char* const kSchemes[] = {"cat:", "bookmark:", "history:", "snapshot:"};
+    for (const char* s : kSchemes)
+        if (!strncmp(url, s, strlen(s))) return true;
+    return false;
+}
+
 // The same service request another application sends to open a URL (action 1, "NqTovaroUrl");
-// the suite's service layer starts the browser application when none runs.
+// the suite's service layer starts the browser application when none runs. A folder URL goes
+// to its scheme's service as a request.
 void open(const char* url, char* answer, uint32_t size) {
+    if (served_by_scheme(url)) {
+        auto* request = new NqServiceEvent(NqServiceEvent::kRequest, nullptr, 0, 0);
+        request->setURL(url);
+        if (!NqService::DispatchURL(url, request)) {
+            delete request;
+            snprintf(answer, size, "error browser: no service serves %s", url);
+            return;
+        }
+        snprintf(answer, size, "ok open %s", url);
+        return;
+    }
     if (!NqBrowserInvocationService::OpenURL(url, 0, nullptr)) {
         say(answer, size, "error browser: the browser service refused the request");
         return;
@@ -143,6 +166,7 @@ void save(const char* name, char* answer, uint32_t size) {
         snprintf(answer, size, "error browser: the page was not saved (status %d)", int(status));
         return;
     }
+    TVPostBrowserMenuStates(); // the menu's Saved Pages
     NqString munged;
     NaSnapshotItem item;
     if (item.load(sequence) == kOk) item.getMungedUrl(&munged);

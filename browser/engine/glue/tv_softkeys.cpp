@@ -4,6 +4,7 @@
 // follow as the menu, else the browser menu's entries; an entry's picture is decoded from its
 // handle; the soft keys the page's opener asked to show are merged in. The layer keeps its set
 // when the new one holds equal entries in order.
+#include "browser/apps/browsermenu/NaBrowserMenu.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/glue/tv_app.h"
 #include "browser/framework/apps/nq_appctx.h"
@@ -76,6 +77,21 @@ void install(NqTovaroApp* app, const TVSoftKey* list, int32_t count) {
 }
 
 } // namespace
+
+// The application's soft keys carry a copy of the browser menu's entries, made when the page
+// gave its soft keys: when what the menu shows may have changed while the page stayed (a page
+// saved since, the application shown again), the copy's entries are shown or hidden by what
+// holds now, and the changed set replaces the application's.
+void TVRefreshBrowserMenuStates() {
+    NqTovaroApp* app = TVCurrentBrowserApp();
+    if (!app || !app->browserMenu() || NqGetCurrAppCtx() != app->getAppCtx()) return;
+    NqSoftKeys* current = app->NqViewLayer::getSoftKeys();
+    if (!current) return;
+    NqSoftKeys* fresh = new NqSoftKeys(*current);
+    NaBrowserMenu::UpdateStates(fresh);
+    if (!same_entries(fresh, current)) app->NqViewLayer::setSoftKeys(fresh);
+    fresh->Release();
+}
 
 void TVSetSoftKeysListener(TVSoftKeysListener listener) {
     gListener = listener;

@@ -416,6 +416,14 @@ void NavApplyResult(NqMID* ctx, NavTaskRecord* r) {
         TouchCacheUrl(url, key);
     }
     set_title(ctx);
+    // A page entered forward is a visit for the suite's history (a card that is not displayed
+    // never reaches the user and is not one).
+    if (r->historyDelta == 1 && r->request[0]) {
+        c = NavContextLock(ctx);
+        bool shown = !(c->slave.contentBits & kContentNotDisplayed);
+        NavContextUnlock(ctx);
+        if (shown) NavContextRecordHistory(ctx);
+    }
     c = NavContextLock(ctx);
     if (r->binding == kBindingEnterBackward) c->slave.contentBits |= kContentEnteredBackward;
     if (r->binding == kBindingEnterForward) c->slave.contentBits |= kContentEnteredForward;

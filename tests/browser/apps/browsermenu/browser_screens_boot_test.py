@@ -10,7 +10,15 @@ Images page, which has two options) and the soft-key bar, and match within a few
 the host build draws for the same keys (`browse app bsettings --keys --out`). The key 2 on the
 Images page chooses "Don't show images"; the handset is then started again on the same NAND
 and SD images, and its Images page shows that choice as the host build draws it after the same
-choice. There the menu's History opens the history picker with its title.
+choice. The browser is then closed with the end key, which writes the deck's visit to the
+history on the flash, and started again for each screen that takes the whole display: the
+menu's History opens the history picker with the site of the deck as its selected first row;
+after `control browser save`, the menu's eighth entry is Saved Pages, which opens the saved
+pages with the page as their first row (the menu shows the entry without the page being shown
+again); the menu's Bookmarks opens the bookmark picker in place of the page; and `control
+browser open cat:images` opens the images folder through the finder's service while the
+browser stays on its page. At the end the history kept on the flash, read by the host build
+(`browse app history:`), names the deck's host.
 """
 import http.server
 import os
@@ -213,9 +221,9 @@ def open_browser(h, iface, servers, transcript):
             if state.endswith(" url " + URL) or state.endswith(" url internal:error-noresp"):
                 break
             time.sleep(0.5)
+        transcript.append("browser state -> " + state)
         if state.endswith(" url " + URL):
             break
-    transcript.append("browser state -> " + state)
     if not state.endswith(" url " + URL):
         return "the browser did not show the deck"
     time.sleep(2)  # the card's drawing follows the state
@@ -249,25 +257,129 @@ def first_boot(h, frames, servers, transcript):
     return None
 
 
-def history_shown(h, transcript):
-    """The history picker opened from the menu (its fifth entry): its title in the title bar and
-    the soft-key bar (where a scheme it cannot list shows a notice with an empty title bar).
-    None, or what failed."""
-    keys(h, [RIGHT_SOFT_KEY] + [DOWN] * 4 + [LEFT_SOFT_KEY])
+def top_row_selected(shot):
+    """Whether a list's first row, directly below the title bar, is the selected row's bar (an
+    empty list, which shows "No Items", and a menu over the page have none there)."""
+    w, _, rows = shot
+    for y in range(TITLE_ROWS + 1, TITLE_ROWS + 20):
+        line = rows[y]
+        if sum(1 for x in range(w) if line[3 * x + 2] > 200 and line[3 * x] < 60) > w // 2:
+            return True
+    return False
+
+
+def full_list_shown(h, name, transcript):
+    """A full-screen list with its title in the title bar, the soft-key bar and a selected first
+    row: None, or what failed."""
     shot = None
     for _ in range(40):
         shot = screen(h)
-        if shot and title_ink(shot) >= 20 and soft_key_bar(shot)[0] and list_rows(shot) >= 1:
+        if shot and title_ink(shot) >= 20 and soft_key_bar(shot)[0] and top_row_selected(shot):
             break
         time.sleep(0.3)
     if shot is None:
-        return "History: no screenshot"
-    transcript.append(f"History: title ink {title_ink(shot)}, list rows {list_rows(shot)}, "
-                      f"soft-key bar {soft_key_bar(shot)[0]}")
+        return f"{name}: no screenshot"
+    transcript.append(f"{name}: title ink {title_ink(shot)}, list rows {list_rows(shot)}, "
+                      f"soft-key bar {soft_key_bar(shot)[0]}, first row selected "
+                      f"{top_row_selected(shot)}")
     if title_ink(shot) < 20:
-        return "History: no title text in the title bar"
+        return f"{name}: no title text in the title bar"
     if not soft_key_bar(shot)[0]:
-        return "History: no soft-key bar"
+        return f"{name}: no soft-key bar"
+    if not top_row_selected(shot):
+        return f"{name}: no first row (an empty list)"
+    return None
+
+
+def history_shown(h, transcript):
+    """The history picker opened from the menu (its fifth entry), listing the deck's site."""
+    keys(h, [RIGHT_SOFT_KEY] + [DOWN] * 4 + [LEFT_SOFT_KEY])
+    return full_list_shown(h, "History", transcript)
+
+
+def saved_pages_shown(h, transcript):
+    """The page saved with the control verb; the menu's eighth entry is then Saved Pages (with
+    none saved it is More), which opens the saved pages listing the page."""
+    saved = h.control("browser save kept")
+    transcript.append("browser save kept -> " + saved)
+    if not saved.startswith("ok saved kept "):
+        return "browser save: " + saved
+    keys(h, [RIGHT_SOFT_KEY] + [DOWN] * 7 + [LEFT_SOFT_KEY])
+    return full_list_shown(h, "Saved Pages", transcript)
+
+
+def bookmarks_and_images(h, transcript):
+    """The menu's Bookmarks (its first entry) puts the bookmark picker in place of the page;
+    `browser open cat:images` opens the images folder while the browser keeps its page."""
+    page = screen(h)
+    keys(h, [RIGHT_SOFT_KEY, LEFT_SOFT_KEY])
+    shot, diff = None, 0
+    for _ in range(40):
+        shot = screen(h)
+        diff = differing(shot, page) if shot and page else 0
+        if diff > 20 * FEW_PIXELS and title_ink(shot) >= 20:
+            break
+        time.sleep(0.3)
+    transcript.append(f"Bookmarks: {diff} pixels unlike the page, title ink "
+                      f"{title_ink(shot) if shot else 0}")
+    if not shot or diff <= 20 * FEW_PIXELS:
+        return "Bookmarks: the page stayed on the screen"
+    if title_ink(shot) < 20 or not soft_key_bar(shot)[0]:
+        return "Bookmarks: no title or soft-key bar"
+    opened = h.control("browser open cat:images")
+    transcript.append("browser open cat:images -> " + opened)
+    if opened != "ok open cat:images":
+        return "browser open cat:images: " + opened
+    folder, diff = None, 0
+    for _ in range(40):
+        folder = screen(h)
+        diff = differing(folder, shot) if folder else 0
+        if diff > 4 * FEW_PIXELS:
+            break
+        time.sleep(0.3)
+    state = h.control("browser state")
+    transcript.append(f"cat:images: {diff} pixels unlike the bookmarks, state {state}")
+    if diff <= 4 * FEW_PIXELS:
+        return "cat:images: the screen did not change"
+    if not state.endswith(" url " + URL):
+        return "cat:images went to the browser: " + state
+    return None
+
+
+def restart_browser(h, open_deck=False):
+    """The browser closed with the end key and started again with the left soft key (its
+    first page shown), and with open_deck the deck opened again: None, or what failed."""
+    mark = open(h.logpath, "rb").read().count(b"idle: browser closed")
+    h.key(END_KEY)
+    for _ in range(240):
+        if open(h.logpath, "rb").read().count(b"idle: browser closed") > mark:
+            break
+        time.sleep(0.5)
+    else:
+        return "the end key did not close the browser"
+    mark = open(h.logpath, "rb").read().count(b"idle: browser started")
+    h.key(LEFT_SOFT_KEY)
+    for _ in range(240):
+        if open(h.logpath, "rb").read().count(b"idle: browser started") > mark:
+            break
+        time.sleep(0.5)
+    else:
+        return "the left soft key did not start the browser again"
+    for _ in range(60):
+        if h.control("browser state").startswith("ok started yes"):
+            break
+        time.sleep(0.5)
+    if open_deck:
+        opened = h.control("browser open " + URL)
+        if opened != "ok open " + URL:
+            return "browser open: " + opened
+        for _ in range(90):
+            if h.control("browser state").endswith(" url " + URL):
+                break
+            time.sleep(0.5)
+        else:
+            return "the browser did not show the deck again"
+    time.sleep(3)
     return None
 
 
@@ -279,20 +391,38 @@ def second_boot(h, frames, servers, transcript):
     failure = check_screen(h, "Images in the next boot", frames.get("kept"), 2, transcript, False)
     if failure:
         return failure
-    # The browser closed with the end key and started again: its first page, and the menu.
-    h.key(END_KEY)
-    if not h.wait_log(b"idle: browser closed", 120):
-        return "the end key did not close the browser"
-    mark = open(h.logpath, "rb").read().count(b"idle: browser started")
-    h.key(LEFT_SOFT_KEY)
-    for _ in range(240):
-        if open(h.logpath, "rb").read().count(b"idle: browser started") > mark:
-            break
-        time.sleep(0.5)
-    else:
-        return "the left soft key did not start the browser again"
-    time.sleep(3)
-    return history_shown(h, transcript)
+    # Each screen that takes the whole display in a browser run of its own: the end key closes
+    # it (and the browser, writing the visit to the history), the left soft key starts it again.
+    for check, deck in ((history_shown, False), (saved_pages_shown, True),
+                        (bookmarks_and_images, True)):
+        failure = restart_browser(h, deck) or check(h, transcript)
+        if failure:
+            return failure
+    return None
+
+
+def kept_history(h, transcript):
+    """The history on the flash once the handset is off, as the host build reads it: None, or
+    what failed."""
+    h.process.kill()
+    h.process.wait()
+    h.process = None
+    root = tempfile.mkdtemp()
+    try:
+        for name in ("browserHistory.db", "browserHistory-master.ind"):
+            subprocess.run([os.path.join(BUILD, "bin", "nandimg"), "get", h.nand, "1",
+                            "/kelvane/sys/" + name, os.path.join(root, name)],
+                           capture_output=True)
+        out = subprocess.run([os.path.join(BUILD, "bin", "browse"), "app", "history:", "--root",
+                              root], capture_output=True, text=True, errors="replace",
+                             timeout=60).stdout
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    rows = [line for line in out.splitlines() if line.startswith("T row ")]
+    transcript.append("the kept history: " + " | ".join(rows))
+    if not rows or not rows[0].endswith(" " + HOST):
+        return f"the history on the flash does not name {HOST} first"
+    return None
 
 
 def main():
@@ -321,6 +451,8 @@ def main():
             shutil.copy(first.sd, second.sd)
             second.start(400)
             failure = second_boot(second, frames, servers, transcript)
+            if not failure:
+                failure = kept_history(second, transcript)
     finally:
         for server in servers:
             server.shutdown()
